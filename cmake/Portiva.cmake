@@ -1,0 +1,30 @@
+# Shared build helpers: one way to declare a layer library and one way to declare a test.
+
+# portiva_add_library(NAME SOURCES ... DEPENDS ...)
+# A static library for one layer; its headers are included as "layer/Header.h".
+function(portiva_add_library name)
+    cmake_parse_arguments(ARG "" "" "SOURCES;DEPENDS" ${ARGN})
+    add_library(${name} STATIC ${ARG_SOURCES})
+    target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
+    target_link_libraries(${name} PUBLIC ${ARG_DEPENDS})
+endfunction()
+
+# portiva_add_test(NAME SOURCES ... DEPENDS ... [LABELS ...] [TIMEOUT s])
+# A Qt Test executable run by CTest, headless, with the source folder known to it.
+function(portiva_add_test name)
+    cmake_parse_arguments(ARG "" "TIMEOUT" "SOURCES;DEPENDS;LABELS" ${ARGN})
+    add_executable(${name} ${ARG_SOURCES})
+    target_link_libraries(${name} PRIVATE Qt6::Test portiva_testsupport ${ARG_DEPENDS})
+    target_compile_definitions(${name} PRIVATE
+        PORTIVA_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
+        PORTIVA_APP_DIR="${PORTIVA_APP_DIR}")
+    set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+    add_test(NAME ${name} COMMAND ${name})
+    if(NOT ARG_TIMEOUT)
+        set(ARG_TIMEOUT 300)
+    endif()
+    set_tests_properties(${name} PROPERTIES
+        TIMEOUT ${ARG_TIMEOUT}
+        LABELS "${ARG_LABELS}"
+        ENVIRONMENT "QT_QPA_PLATFORM=offscreen;ASAN_OPTIONS=detect_leaks=0;UBSAN_OPTIONS=print_stacktrace=1")
+endfunction()

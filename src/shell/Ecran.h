@@ -1,0 +1,29 @@
+// Base of every management screen: shown beside the menu column of the main window (or as a
+// modal window), handing F1 and F2 to the shared function keys.
+#pragma once
+
+#include <QWidget>
+
+class Ecran : public QWidget {
+    Q_OBJECT
+public:
+    explicit Ecran(QWidget* parent = nullptr);
+
+    // The screen becomes the active window: when it is shown, and when the person comes back to it
+    // from another window of the program (the printout viewer, a screen opened modally).
+    virtual void activer() {}
+
+    // Whether the screen was opened as a modal window over another one.
+    bool estModal() const { return m_modal; }
+    void marquerModal() { m_modal = true; }
+
+signals:
+    // The screen has closed; it is deleted afterwards.
+    void ferme();
+
+protected:
+    void closeEvent(QCloseEvent* evenement) override;
+
+private:
+    bool m_modal = false;
+};

@@ -1,0 +1,108 @@
+// Screen navigation.
+#include "shell/Navigation.h"
+
+#include "shell/Declaration.h"
+#include "shell/Dialogues.h"
+#include "shell/Ecran.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QLayout>
+#include <QVBoxLayout>
+
+Navigation& Navigation::instance() {
+    static Navigation navigation;
+    return navigation;
+}
+
+void Navigation::enregistrer(const QString& nom, Fabrique fabrique) {
+    m_fabriques.insert(nom, std::move(fabrique));
+}
+
+Ecran* Navigation::ouvrir(const QString& nom) {
+    const auto fabrique = m_fabriques.constFind(nom);
+    if (fabrique == m_fabriques.cend())
+        return nullptr;
+    QWidget* zone = m_hote ? m_hote->zoneEcrans() : nullptr;
+    Ecran* ecran = (*fabrique)();
+    ecran->setObjectName(nom);
+    if (zone) {
+        ecran->setParent(zone);
+        zone->layout()->addWidget(ecran);
+    }
+    m_courant = ecran;
+    ecran->show();
+    ecran->setFocus();
+    ecran->activer();
+    return ecran;
+}
+
+Ecran* Navigation::remplacer(Ecran* actuel, const QString& nom) {
+    if (actuel)
+        actuel->close();
+    return ouvrir(nom);
+}
+
+bool Navigation::ouvrirModal(const QString& nom) {
+    const auto fabrique = m_fabriques.constFind(nom);
+    if (fabrique == m_fabriques.cend())
+        return false;
+    QDialog fenetre(QApplication::activeWindow());
+    fenetre.setWindowTitle(kTitreProgramme);
+    auto* disposition = new QVBoxLayout(&fenetre);
+    disposition->setContentsMargins(0, 0, 0, 0);
+    Ecran* ecran = (*fabrique)();
+    ecran->setObjectName(nom);
+    ecran->marquerModal();
+    disposition->addWidget(ecran);
+    QPointer<Ecran> garde(ecran);
+    QObject::connect(ecran, &Ecran::ferme, &fenetre, &QDialog::accept);
+    // Closing the window itself closes the screen, which runs its own closing behaviour.
+    QObject::connect(&fenetre, &QDialog::rejected, ecran, [garde] {
+        if (garde)
+            garde->close();
+    });
+    ecran->activer();
+    fenetre.exec();
+    reactiverEcranCourant();
+    return true;
+}
+
+void Navigation::fermerEcrans() {
+    etat().EcranPrecedent.clear();
+    if (m_courant && m_courant->isVisible())
+        etat().EcranPrecedent = m_courant->objectName();
+    if (m_courant)
+        m_courant->close();
+    m_courant.clear();
+}
+
+void Navigation::reactiverEcranCourant() {
+    if (m_courant)
+        m_courant->activer();
+}
+
+void Navigation::afficherCode(const QString& texte) {
+    m_code = texte;
+    if (m_hote)
+        m_hote->afficherCode(texte);
+}
+
+void Navigation::afficherEntreeAutorisations(bool visible) {
+    m_autorisationsVisible = visible;
+    if (m_hote)
+        m_hote->afficherEntreeAutorisations(visible);
+}
+
+void Navigation::reinitialiser() {
+    if (m_courant)
+        m_courant->close();
+    m_courant.clear();
+    m_hote = nullptr;
+    m_code = QStringLiteral("Ecran Re001");
+    m_autorisationsVisible = true;
+}
+
+void AffichCodeEcran(const QString& texte) {
+    Navigation::instance().afficherCode(texte);
+}

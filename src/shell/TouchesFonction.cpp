@@ -1,0 +1,66 @@
+// Shared function keys.
+#include "shell/TouchesFonction.h"
+
+#include "shell/Declaration.h"
+#include "shell/Dialogues.h"
+#include "shell/Ecran.h"
+#include "shell/Fichiers.h"
+#include "shell/Navigation.h"
+
+#include <QDesktopServices>
+#include <QFile>
+#include <QShortcut>
+#include <QUrl>
+#include <QWidget>
+
+namespace {
+EcrireImpression& ecrivain() {
+    static EcrireImpression e;
+    return e;
+}
+
+OuvrirDocument& ouvreur() {
+    static OuvrirDocument o = [](const QString& chemin) {
+        return QDesktopServices::openUrl(QUrl::fromLocalFile(chemin));
+    };
+    return o;
+}
+} // namespace
+
+void installerTouchesFonction(QWidget* ecran) {
+    // A shortcut fires before the focused field receives the key.
+    auto* aide = new QShortcut(QKeySequence(Qt::Key_F1), ecran);
+    aide->setContext(Qt::WidgetWithChildrenShortcut);
+    QObject::connect(aide, &QShortcut::activated, ecran, [] { ToucheAide(); });
+    auto* impression = new QShortcut(QKeySequence(Qt::Key_F2), ecran);
+    impression->setContext(Qt::WidgetWithChildrenShortcut);
+    QObject::connect(impression, &QShortcut::activated, ecran, [] { ToucheImpression(); });
+}
+
+void ToucheAide() {
+    const QString& aide = etat().CheminAide;
+    if (FichierExiste(aide))
+        ouvreur()(aide);
+}
+
+void ToucheImpression() {
+    if (etat().IdRes == 0) {
+        dialogues().avertir(QStringLiteral("Veuillez sélectionner une résidence"));
+        return;
+    }
+    if (!ecrivain())
+        return;
+    const QString chemin = cheminApplication(QStringLiteral("Impressions.txt"));
+    if (ecrivain()(etat().IdRes, etat().NomRes, chemin))
+        dialogues().afficherImpression(chemin);
+    QFile::remove(chemin);
+    Navigation::instance().reactiverEcranCourant();
+}
+
+void definirImpression(EcrireImpression ecrire) {
+    ecrivain() = std::move(ecrire);
+}
+
+void definirOuvreurDocument(OuvrirDocument ouvrir) {
+    ouvreur() = std::move(ouvrir);
+}

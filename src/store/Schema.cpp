@@ -1,0 +1,168 @@
+// Schema creation and upgrade.
+#include "store/Schema.h"
+
+#include "store/Base.h"
+#include "store/Requete.h"
+
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QStringList>
+
+namespace store::schema {
+
+namespace {
+
+// Identifiers are assigned by the database and keep increasing (AUTOINCREMENT never reuses one);
+// numbers default to 0 and texts to empty text; texts compare without regard to letter case.
+constexpr const char* kId = "ID INTEGER PRIMARY KEY AUTOINCREMENT";
+QString entier(const char* nom) {
+    return QStringLiteral("%1 INTEGER NOT NULL DEFAULT 0").arg(QLatin1String(nom));
+}
+QString texte(const char* nom) {
+    return QStringLiteral("%1 TEXT NOT NULL DEFAULT '' COLLATE NOCASE").arg(QLatin1String(nom));
+}
+
+struct Table {
+    const char* nom;
+    QStringList colonnes;
+};
+
+QList<Table> tablesVersion1() {
+    const QString id = QLatin1String(kId);
+    return {
+        {"Gestionnaire",
+         {id, texte("USER"), texte("PWD"), texte("NOM"), texte("PRENOM"), texte("SOCIETE"),
+          texte("SECTEUR"), texte("ADRESSE"), texte("ADRESSE2"), texte("CP"), texte("VILLE"),
+          texte("PAYS"), texte("TEL"), texte("FAX"), texte("EMAIL"), texte("SIRET")}},
+        {"Residence",
+         {id, entier("IDGEST"), texte("NOM"), texte("ADR"), texte("ADR2"), texte("CP"),
+          texte("VILLE"), texte("COMMENTS")}},
+        {"Cage", {id, entier("IDRES"), texte("NOM")}},
+        {"Appart", {id, entier("IDCAGE"), texte("NOM"), texte("COMMENTS")}},
+        {"Cles",
+         {id, entier("IDAPPART"), texte("SERIALGRAVE"), texte("SERIALFLASH"), texte("SERIALTAG"),
+          entier("TYPE"), texte("COULEUR"), entier("HF"), entier("APB"), entier("IDAUTORIS"),
+          entier("IDPLAGE")}},
+        {"Acces",
+         {id, entier("IDGEST"), entier("IDRES"), entier("IDBORN"), texte("NOM"), entier("LECT"),
+          entier("HF"), entier("IDCAG")}},
+        {"Bornier",
+         {id, entier("IDCENTRALE"), entier("IDACCES"), entier("NUM"), entier("IDMATOS"),
+          entier("LECT"), entier("HF")}},
+        {"Centrale",
+         {id, entier("IDGEST"), entier("IDCENTRALE"), texte("NOM"), texte("SERIE"), entier("TYPE"),
+          texte("CONTRATGSM"), texte("TEL"), entier("MAJCLES"), entier("MAJFICHES"),
+          entier("MAJVIGIK"), entier("CA"), entier("VIGIK"), texte("MDP"), entier("ETATEVTS"),
+          texte("LASTEVTS")}},
+        {"Autorisation", {id, entier("IDGEST"), texte("NOM")}},
+        {"AutoAcces",
+         {entier("IDAUTORIS"), entier("IDACCES"), entier("LECT"), entier("C1"), entier("C2")}},
+        {"Pass",
+         {id, entier("IDGEST"), texte("NOM"), texte("SERIALGRAVE"), texte("SERIALFLASH"),
+          texte("SERIALTAG"), entier("TYPE"), texte("COULEUR"), entier("HF"), entier("IDPLAGE")}},
+        {"PassPorte", {entier("IDPASS"), entier("IDACCES")}},
+        {"fiches", {id, entier("IDAPPART")}},
+        {"codeclavier", {id, entier("IDACCES")}},
+        {"codeouv", {id, entier("IDACCES")}},
+        {"passres", {id, entier("IDRES")}},
+        {"passcage", {id, entier("IDCAGE")}},
+        {"cagebornier", {id, entier("IDCAGE")}},
+    };
+}
+
+// The reference columns that the screens search by, and the names they look up.
+const char* const kIndexVersion1[][2] = {
+    {"Gestionnaire", "USER"},   {"Residence", "IDGEST"},    {"Residence", "NOM"},
+    {"Cage", "IDRES"},          {"Appart", "IDCAGE"},       {"Cles", "IDAPPART"},
+    {"Cles", "IDAUTORIS"},      {"Cles", "SERIALGRAVE"},    {"Acces", "IDRES"},
+    {"Acces", "IDGEST"},        {"Acces", "IDBORN"},        {"Bornier", "IDCENTRALE"},
+    {"Bornier", "IDACCES"},     {"Centrale", "IDCENTRALE"}, {"Autorisation", "IDGEST"},
+    {"AutoAcces", "IDAUTORIS"}, {"AutoAcces", "IDACCES"},   {"AutoAcces", "C2"},
+    {"Pass", "IDGEST"},         {"PassPorte", "IDPASS"},    {"PassPorte", "IDACCES"},
+    {"fiches", "IDAPPART"},     {"codeclavier", "IDACCES"}, {"codeouv", "IDACCES"},
+    {"passres", "IDRES"},       {"passcage", "IDCAGE"},     {"cagebornier", "IDCAGE"},
+};
+
+bool creerVersion1(const QSqlDatabase& db) {
+    for (const Table& t : tablesVersion1()) {
+        const QString sql = QStringLiteral("CREATE TABLE %1 (%2)")
+                                .arg(QLatin1String(t.nom), t.colonnes.join(QStringLiteral(", ")));
+        if (!executer(sql, {}, db))
+            return false;
+    }
+    for (const auto& [table, colonne] : kIndexVersion1) {
+        const QString sql = QStringLiteral("CREATE INDEX idx_%1_%2 ON %1 (%2)")
+                                .arg(QLatin1String(table), QLatin1String(colonne));
+        if (!executer(sql, {}, db))
+            return false;
+    }
+    return true;
+}
+
+int pragmaEntier(const QSqlDatabase& db, const char* pragma) {
+    QSqlQuery q(db);
+    if (!q.exec(QStringLiteral("PRAGMA %1").arg(QLatin1String(pragma))) || !q.next())
+        return -1;
+    return q.value(0).toInt();
+}
+
+bool baseVide(const QSqlDatabase& db) {
+    QSqlQuery q(db);
+    return q.exec(QStringLiteral("SELECT count(*) FROM sqlite_master")) && q.next() &&
+           q.value(0).toInt() == 0;
+}
+
+// Each step brings the schema from version (index + 1) - 1 to (index + 1).
+using Etape = bool (*)(const QSqlDatabase&);
+const Etape kEtapes[] = {creerVersion1};
+static_assert(std::size(kEtapes) == kVersion, "one upgrade step per schema version");
+
+} // namespace
+
+bool estBasePortiva(const QSqlDatabase& db) {
+    const int version = pragmaEntier(db, "user_version");
+    return pragmaEntier(db, "application_id") == kApplicationId && version >= 1 &&
+           version <= kVersion;
+}
+
+bool mettreAJour(const QSqlDatabase& db) {
+    int version = pragmaEntier(db, "user_version");
+    const int application = pragmaEntier(db, "application_id");
+    if (version < 0 || application < 0)
+        return false;
+    if (application != kApplicationId && !(application == 0 && version == 0 && baseVide(db)))
+        return false;
+    if (version > kVersion)
+        return false;
+
+    Transaction transaction(db);
+    for (; version < kVersion; ++version) {
+        if (!kEtapes[version](db))
+            return false;
+    }
+    // PRAGMA takes no bound parameters; both values are the program's own integers.
+    return executer(QStringLiteral("PRAGMA application_id = %1").arg(kApplicationId), {}, db) &&
+           executer(QStringLiteral("PRAGMA user_version = %1").arg(kVersion), {}, db) &&
+           transaction.valider();
+}
+
+bool creerOuMettreAJourFichier(const QString& chemin, QString* erreur) {
+    const QString connexion = QStringLiteral("portiva-schema");
+    bool ok = false;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connexion);
+        db.setDatabaseName(chemin);
+        if (!db.open()) {
+            if (erreur)
+                *erreur = db.lastError().text();
+        } else {
+            ok = mettreAJour(db);
+            if (!ok && erreur)
+                *erreur = QStringLiteral("not a database of this program, or a newer version");
+        }
+    }
+    fermerBase(connexion);
+    return ok;
+}
+
+} // namespace store::schema

@@ -1,0 +1,27 @@
+// The database schema: every table and column of the program, and the steps that bring an
+// older database file up to the current version. The program itself never changes the schema;
+// the `portiva-base` command and the tests do.
+#pragma once
+
+#include <QSqlDatabase>
+#include <QString>
+
+namespace store::schema {
+
+// Marks a database file as one of this program's (SQLite `application_id`).
+inline constexpr qint32 kApplicationId = 0x50545641;
+// Current schema version (SQLite `user_version`).
+inline constexpr int kVersion = 1;
+
+// Whether `db` is a database of this program that this version can use.
+bool estBasePortiva(const QSqlDatabase& db);
+
+// Brings `db` to the current version: creates every table in an empty database, applies the
+// upgrade steps to an older one. False, with nothing changed, when a step fails or the file
+// belongs to another program or a newer version.
+bool mettreAJour(const QSqlDatabase& db);
+
+// Creates or upgrades the database file at `chemin`; the command-line tool and tests use it.
+bool creerOuMettreAJourFichier(const QString& chemin, QString* erreur = nullptr);
+
+} // namespace store::schema

@@ -1,0 +1,184 @@
+// The database file: every table and column, identifiers, text comparison, statement helpers.
+#include "EnvironnementTest.h"
+
+#include "store/Base.h"
+#include "store/Requete.h"
+#include "store/Schema.h"
+
+#include <QFile>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QTest>
+
+using namespace store;
+
+class TestStore : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init() {
+        m_env = std::make_unique<EnvironnementTest>();
+        m_env->demarrerAvecBase();
+    }
+    void cleanup() { m_env.reset(); }
+
+    void chaqueTableAToutesSesColonnes_data();
+    void chaqueTableAToutesSesColonnes();
+    void valeursParDefaut();
+    void identifiantsCroissantsJamaisReutilises();
+    void textesComparesSansCasse();
+    void valeursAvecGuillemetsStockeesEtRetrouvees();
+    void compteEnreg();
+    void nomResidence();
+    void transactionAnnuleeSansValidation();
+    void ouvertureRefuseeHorsBasePortiva();
+    void miseAJourIdempotenteEtRefusDesAutresBases();
+
+private:
+    std::unique_ptr<EnvironnementTest> m_env;
+};
+
+void TestStore::chaqueTableAToutesSesColonnes_data() {
+    QTest::addColumn<QString>("table");
+    QTest::addColumn<QStringList>("colonnes");
+    const auto row = [](const char* t, const char* cols) {
+        QTest::newRow(t) << QString::fromLatin1(t) << QString::fromLatin1(cols).split(',');
+    };
+    row("Gestionnaire", "ID,USER,PWD,NOM,PRENOM,SOCIETE,SECTEUR,ADRESSE,ADRESSE2,CP,VILLE,PAYS,TEL,"
+                        "FAX,EMAIL,SIRET");
+    row("Residence", "ID,IDGEST,NOM,ADR,ADR2,CP,VILLE,COMMENTS");
+    row("Cage", "ID,IDRES,NOM");
+    row("Appart", "ID,IDCAGE,NOM,COMMENTS");
+    row("Cles",
+        "ID,IDAPPART,SERIALGRAVE,SERIALFLASH,SERIALTAG,TYPE,COULEUR,HF,APB,IDAUTORIS,IDPLAGE");
+    row("Acces", "ID,IDGEST,IDRES,IDBORN,NOM,LECT,HF,IDCAG");
+    row("Bornier", "ID,IDCENTRALE,IDACCES,NUM,IDMATOS,LECT,HF");
+    row("Centrale", "ID,IDGEST,IDCENTRALE,NOM,SERIE,TYPE,CONTRATGSM,TEL,MAJCLES,MAJFICHES,MAJVIGIK,"
+                    "CA,VIGIK,MDP,ETATEVTS,LASTEVTS");
+    row("Autorisation", "ID,IDGEST,NOM");
+    row("AutoAcces", "IDAUTORIS,IDACCES,LECT,C1,C2");
+    row("Pass", "ID,IDGEST,NOM,SERIALGRAVE,SERIALFLASH,SERIALTAG,TYPE,COULEUR,HF,IDPLAGE");
+    row("PassPorte", "IDPASS,IDACCES");
+    row("fiches", "IDAPPART");
+    row("codeclavier", "IDACCES");
+    row("codeouv", "IDACCES");
+    row("passres", "IDRES");
+    row("passcage", "IDCAGE");
+    row("cagebornier", "IDCAGE");
+}
+
+void TestStore::chaqueTableAToutesSesColonnes() {
+    QFETCH(QString, table);
+    QFETCH(QStringList, colonnes);
+    // Table names are matched without regard to case, as the screens spell them variously.
+    const QSqlRecord enregistrement = base().record(table.toUpper());
+    QVERIFY2(!enregistrement.isEmpty(), qPrintable(table));
+    for (const QString& c : colonnes)
+        QVERIFY2(enregistrement.contains(c.toLower()), qPrintable(table + "." + c));
+}
+
+void TestStore::valeursParDefaut() {
+    const qint32 id = inserer("Cles", {{"IDAPPART", 7}});
+    Requete q("SELECT * FROM cles WHERE ID = ?", {id});
+    QVERIFY(q.suivant());
+    QCOMPARE(q.valeur("SERIALGRAVE"), QVariant(QString()));
+    QCOMPARE(q.valeur("TYPE").toInt(), 0);
+    QCOMPARE(q.valeur("IDPLAGE").toInt(), 0);
+    QVERIFY(!q.valeur("COULEUR").isNull());
+}
+
+void TestStore::identifiantsCroissantsJamaisReutilises() {
+    const qint32 a = inserer("Residence", {{"NOM", "A"}});
+    const qint32 b = inserer("Residence", {{"NOM", "B"}});
+    QVERIFY(a > 0 && b > a);
+    QVERIFY(executer("DELETE FROM Residence WHERE ID = ?", {b}));
+    const qint32 c = inserer("Residence", {{"NOM", "C"}});
+    QVERIFY(c > b);
+}
+
+void TestStore::textesComparesSansCasse() {
+    inserer("Residence", {{"NOM", "Les Tilleuls"}});
+    Requete q("SELECT * FROM Residence WHERE NOM = ?", {"LES tilleuls"});
+    QCOMPARE(q.nombre(), 1);
+}
+
+void TestStore::valeursAvecGuillemetsStockeesEtRetrouvees() {
+    const QStringList noms = {R"(Le "Clos")", "L'Orée", R"(100% _neuf_)", R"(a" OR "1"="1)"};
+    for (const QString& nom : noms)
+        QVERIFY(inserer("Residence", {{"NOM", nom}}) > 0);
+    for (const QString& nom : noms) {
+        Requete q("SELECT NOM FROM Residence WHERE NOM = ?", {nom});
+        QCOMPARE(q.nombre(), 1);
+        QVERIFY(q.suivant());
+        QCOMPARE(q.texte("NOM"), nom);
+    }
+}
+
+void TestStore::compteEnreg() {
+    Requete vide("SELECT * FROM Residence");
+    QCOMPARE(vide.nombre(), 0);
+    QVERIFY(!vide.suivant());
+    for (const char* n : {"A", "B", "C"})
+        inserer("Residence", {{"NOM", n}});
+    Requete q("SELECT NOM FROM Residence ORDER BY NOM");
+    QCOMPARE(q.nombre(), 3);
+    // Counting leaves the result before its first row.
+    QVERIFY(q.suivant());
+    QCOMPARE(q.texte("NOM"), QString("A"));
+}
+
+void TestStore::nomResidence() {
+    const qint32 id = inserer("Residence", {{"NOM", "Le Parc"}});
+    QCOMPARE(NomResidence(id), QString("Le Parc"));
+    QCOMPARE(NomResidence(id + 1), QString());
+    QCOMPARE(NomResidence(0), QString());
+}
+
+void TestStore::transactionAnnuleeSansValidation() {
+    {
+        Transaction t;
+        inserer("Residence", {{"NOM", "Provisoire"}});
+    }
+    QCOMPARE(Requete("SELECT * FROM Residence").nombre(), 0);
+    {
+        Transaction t;
+        inserer("Residence", {{"NOM", "Gardée"}});
+        QVERIFY(t.valider());
+    }
+    QCOMPARE(Requete("SELECT * FROM Residence").nombre(), 1);
+}
+
+void TestStore::ouvertureRefuseeHorsBasePortiva() {
+    // Missing file: refused, and no file is created.
+    QVERIFY(!ouvrirBase(m_env->chemin("absente.mdb"), {}, "autre"));
+    QVERIFY(!QFile::exists(m_env->chemin("absente.mdb")));
+    // A text file, and a SQLite database of another program.
+    m_env->ecrireFichier("texte.mdb", "ceci n'est pas une base");
+    QVERIFY(!ouvrirBase(m_env->chemin("texte.mdb"), {}, "autre"));
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "etrangere");
+        db.setDatabaseName(m_env->chemin("etrangere.mdb"));
+        QVERIFY(db.open());
+        QSqlQuery(db).exec("CREATE TABLE t (x)");
+    }
+    fermerBase("etrangere");
+    QVERIFY(!ouvrirBase(m_env->chemin("etrangere.mdb"), {}, "autre"));
+    QVERIFY(!QSqlDatabase::contains("autre"));
+    // Ours opens.
+    QVERIFY(ouvrirBase(m_env->chemin("base.mdb"), {}, "autre"));
+    fermerBase("autre");
+}
+
+void TestStore::miseAJourIdempotenteEtRefusDesAutresBases() {
+    inserer("Residence", {{"NOM", "Gardée"}});
+    fermerBase();
+    QVERIFY(schema::creerOuMettreAJourFichier(m_env->chemin("base.mdb")));
+    QVERIFY(ouvrirBase(m_env->chemin("base.mdb"), {}));
+    QCOMPARE(Requete("SELECT * FROM Residence").nombre(), 1);
+
+    m_env->ecrireFichier("texte.mdb", "ceci n'est pas une base");
+    QVERIFY(!schema::creerOuMettreAJourFichier(m_env->chemin("texte.mdb")));
+}
+
+QTEST_GUILESS_MAIN(TestStore)
+#include "TestStore.moc"

@@ -1,0 +1,50 @@
+// Dialogues for tests: records what the program shows and answers from queued replies.
+#pragma once
+
+#include "shell/Dialogues.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QQueue>
+
+#include <functional>
+
+struct MessageAffiche {
+    QString texte;
+    Icone icone;
+    Boutons boutons;
+};
+
+class DialoguesScriptes : public Dialogues {
+public:
+    // Installs itself for the lifetime of the object.
+    DialoguesScriptes();
+    ~DialoguesScriptes() override;
+
+    Reponse message(const QString& texte, Icone icone, Boutons boutons) override;
+    std::optional<QString> saisir(const QString& invite, const QString& valeurInitiale) override;
+    QString choisirFichier(const QString& dossier, const QStringList& filtres,
+                           int filtreChoisi) override;
+    void afficherImpression(const QString& chemin) override;
+
+    // Replies, taken in order. Without a queued reply a message answers OK when it offers OK
+    // alone and otherwise Cancel (or No); a prompt is cancelled; a file dialog is cancelled.
+    QQueue<Reponse> reponses;
+    QQueue<std::optional<QString>> saisies;
+    QQueue<QString> fichiers;
+    // Runs while a message is shown, before it is answered (to look at the screen behind it).
+    std::function<void(const MessageAffiche&)> pendantMessage;
+
+    // What was shown.
+    QList<MessageAffiche> messages;
+    QStringList invites;
+    QStringList dossiersProposes;
+    QList<QStringList> filtresProposes;
+    QList<int> filtresChoisis;
+    QStringList impressions;            // paths of the printouts shown
+    QList<QByteArray> contenusImprimes; // their bytes at the time they were shown
+
+    // Texts of the messages shown, in order.
+    QStringList textes() const;
+    void effacer();
+};

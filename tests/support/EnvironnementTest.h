@@ -1,0 +1,35 @@
+// A throw-away application folder for one test: its own Portiva.ini, database and per-user
+// settings, the shared state reset, and scripted dialogues.
+#pragma once
+
+#include "DialoguesScriptes.h"
+
+#include <QTemporaryDir>
+
+class EnvironnementTest {
+public:
+    EnvironnementTest();
+    ~EnvironnementTest();
+    EnvironnementTest(const EnvironnementTest&) = delete;
+    EnvironnementTest& operator=(const EnvironnementTest&) = delete;
+
+    QString dossier() const { return m_dossier.path(); }
+    QString chemin(const QString& relatif) const;
+
+    // Writes a file of the application folder (Windows-1252 from the given text).
+    void ecrireFichier(const QString& relatif, const QString& contenu);
+    // Copies the built language files into Lang/.
+    void copierLangues();
+    // Creates an empty database of the current schema at `relatif` (default base.mdb).
+    void creerBase(const QString& relatif = QStringLiteral("base.mdb"));
+    // Creates the database, opens it as the main connection and fills the paths of the shared
+    // state as start-up does (French texts, default help path).
+    void demarrerAvecBase();
+    // Adds a manager account with the given identifier and password; returns its ID.
+    qint32 creerGestionnaire(const QString& identifiant, const QString& motDePasse);
+
+    DialoguesScriptes dialogues;
+
+private:
+    QTemporaryDir m_dossier;
+};
