@@ -116,7 +116,10 @@ void definirDossierApplication(const QString& dossier) {
 }
 
 QString cheminApplication(const QString& relatif) {
-    return QDir::toNativeSeparators(dossierApplication() + QLatin1Char('/') + relatif);
+    // Relative parts may be written with backslashes, as configuration files often are.
+    QString partie = relatif;
+    partie.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    return QDir::toNativeSeparators(dossierApplication() + QLatin1Char('/') + partie);
 }
 
 QString decoderCp1252(const QByteArray& octets) {

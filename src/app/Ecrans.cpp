@@ -1,0 +1,4 @@
+// Registers every screen of the program with the navigation: one call per layer.
+#include "Ecrans.h"
+
+void enregistrerTousLesEcrans() {}

@@ -1,0 +1,4 @@
+// Registers every screen of the program with the navigation, by name.
+#pragma once
+
+void enregistrerTousLesEcrans();

@@ -1,0 +1,261 @@
+// Login screen: a manager logs in, or creates a manager account on the second panel.
+#include "shell/PTV0014.h"
+
+#include "ui_PTV0014.h"
+
+#include "shell/Declaration.h"
+#include "shell/Dialogues.h"
+#include "shell/Fichiers.h"
+#include "shell/MotDePasse.h"
+#include "shell/PTV0001.h"
+#include "shell/TouchesFonction.h"
+#include "store/Requete.h"
+
+#include <QFocusEvent>
+#include <QScreen>
+#include <QShortcut>
+#include <QTimer>
+
+PTV0014::PTV0014(QWidget* parent)
+    : QWidget(parent)
+    , ui(std::make_unique<Ui::PTV0014>()) {
+    ui->setupUi(this);
+    setAttribute(Qt::WA_DeleteOnClose);
+    installerTouchesFonction(this);
+    ui->TxtMotDePasse->setText(LireIni(etat().CheminIni, QStringLiteral("System"),
+                                       QStringLiteral("MotDePasseConnexion"), QString(), false));
+    ui->FraCompte->hide();
+    for (QLineEdit* champ : {ui->TxtIdentifiant, ui->TxtMotDePasse})
+        champ->installEventFilter(this);
+
+    connect(ui->CmdConnexion, &QPushButton::clicked, this, &PTV0014::connecter);
+    connect(ui->CmdCreerCompte, &QPushButton::clicked, this, &PTV0014::afficherCompte);
+    connect(ui->CmdEnregistrer, &QPushButton::clicked, this, &PTV0014::creerCompte);
+    connect(ui->CmdRetour, &QPushButton::clicked, this, &PTV0014::afficherConnexion);
+    for (QLineEdit* champ : {ui->TxtIdentifiant, ui->TxtMotDePasse})
+        connect(champ, &QLineEdit::returnPressed, this, &PTV0014::connecter);
+    auto* echap = new QShortcut(QKeySequence(Qt::Key_Escape), ui->FraCompte);
+    echap->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(echap, &QShortcut::activated, this, &PTV0014::afficherConnexion);
+    ui->CmdConnexion->setDefault(true);
+}
+
+PTV0014::~PTV0014() = default;
+
+bool PTV0014::eventFilter(QObject* objet, QEvent* evenement) {
+    // Entering a login field selects its whole text, however the focus came.
+    if (evenement->type() == QEvent::FocusIn) {
+        auto* champ = qobject_cast<QLineEdit*>(objet);
+        QTimer::singleShot(0, champ, [champ] { champ->selectAll(); });
+    }
+    return QWidget::eventFilter(objet, evenement);
+}
+
+qint32 PTV0014::chercherGestionnaire(const QString& identifiant, const QString& motDePasse) const {
+    // Identifiers compare without regard to case; the password against its stored hash.
+    store::Requete q(QStringLiteral("SELECT ID, PWD FROM Gestionnaire WHERE USER = ? ORDER BY ID"),
+                     {identifiant});
+    while (q.suivant()) {
+        if (verifierMotDePasse(q.texte(QStringLiteral("PWD")), motDePasse))
+            return q.entier(QStringLiteral("ID"));
+    }
+    return 0;
+}
+
+bool PTV0014::identifiantPris(const QString& identifiant) const {
+    store::Requete q(QStringLiteral("SELECT ID FROM Gestionnaire WHERE USER = ?"), {identifiant});
+    return q.nombre() != 0;
+}
+
+void PTV0014::refuser(const QString& texte, QLineEdit* champ, bool selectionner) {
+    dialogues().avertir(texte);
+    champ->setFocus();
+    if (selectionner)
+        champ->selectAll();
+}
+
+bool PTV0014::connecter() {
+    const QString identifiant = NettoieChaine(ui->TxtIdentifiant->text());
+    const QString motDePasse = ui->TxtMotDePasse->text();
+    etat().IdGest = chercherGestionnaire(identifiant, motDePasse);
+
+    if (identifiant.isEmpty()) {
+        Avertir("MsgBox", "ErrIdentif1", "L'identifiant est obligatoire !");
+        ui->TxtIdentifiant->setFocus();
+        return false;
+    }
+    if (motDePasse.isEmpty()) {
+        Avertir("MsgBox", "ErrMdp1", "Le mot de passe est obligatoire !");
+        ui->TxtMotDePasse->setFocus();
+        return false;
+    }
+    if (identifiant.size() < 4) {
+        Avertir("MsgBox", "ErrIdentif2", "L'identifiant doit comporter au moins 4 caractères !");
+        ui->TxtIdentifiant->setText(identifiant);
+        ui->TxtIdentifiant->selectAll();
+        ui->TxtIdentifiant->setFocus();
+        return false;
+    }
+    if (motDePasse.size() < 4) {
+        Avertir("MsgBox", "ErrMdp2", "Le mot de passe doit comporter au moins 4 caractères !");
+        ui->TxtMotDePasse->selectAll();
+        ui->TxtMotDePasse->setFocus();
+        return false;
+    }
+    if (etat().IdGest == 0) {
+        refuser(QStringLiteral("L'identifiant ou le mot de passe est incorrect !"),
+                ui->TxtIdentifiant, false);
+        return false;
+    }
+    reussir();
+    return true;
+}
+
+bool PTV0014::creerCompte() {
+    const auto champ = [](const QLineEdit* e) { return NettoieChaine(e->text()); };
+    const QString identifiant = champ(ui->TxtUser);
+    const QString motDePasse = ui->TxtPwd->text();
+    const QString confirmation = ui->TxtPwdConfirm->text();
+    const QString fax = champ(ui->TxtFax);
+    const QString email = champ(ui->TxtEmail);
+    const QString siret = champ(ui->TxtSiret);
+    const QString telephone = champ(ui->TxtTel);
+
+    const Verdict verdictEmail = email.isEmpty() ? Verdict{} : VerifEmail(email);
+    const Verdict verdictSiret = siret.isEmpty() ? Verdict{} : VerifSiret(siret);
+    const Verdict verdictFax = fax.isEmpty() ? Verdict{} : VerifFax(fax);
+    const bool pris = identifiantPris(identifiant);
+
+    const auto refuserIdentifiant = [&](const QString& texte) {
+        dialogues().avertir(texte);
+        ui->TxtUser->setText(identifiant);
+        ui->TxtUser->selectAll();
+        ui->TxtUser->setFocus();
+    };
+    if (identifiant.isEmpty()) {
+        Avertir("MsgBox", "ErrIdentif1", "L'identifiant est obligatoire !");
+        ui->TxtUser->setFocus();
+        return false;
+    }
+    if (identifiant.size() < 4) {
+        refuserIdentifiant(LireTexte("MsgBox", "ErrIdentif2",
+                                     "L 'identifiant doit comporter au moins 4 caractères !"));
+        return false;
+    }
+    if (pris) {
+        refuserIdentifiant(
+            LireTexte("MsgBox", "ErrIdentif3", "Cet identifiant est déjà utilisé !"));
+        return false;
+    }
+    for (QLineEdit* e : {ui->TxtPwd, ui->TxtPwdConfirm}) {
+        if (e->text().isEmpty()) {
+            refuser(LireTexte("MsgBox", "ErrMdp1", "Le mot de passe est obligatoire !"), e, false);
+            return false;
+        }
+        if (e->text().size() < 4) {
+            refuser(LireTexte("MsgBox", "ErrMdp2",
+                              "Le mot de passe doit comporter au moins 4 caractères !"),
+                    e, true);
+            return false;
+        }
+    }
+    if (motDePasse != confirmation) {
+        refuser(
+            LireTexte("MsgBox", "ErrMdp5", "Le deuxième mot de passe est différent du premier !"),
+            ui->TxtPwdConfirm, true);
+        return false;
+    }
+    const QString vide = LireTexte("MsgBox", "ErrChpVide", "Ce Champ est obligatoire !");
+    for (QLineEdit* e : {ui->TxtNom, ui->TxtPrenom, ui->TxtSociete, ui->TxtSecteur, ui->TxtAdresse,
+                         ui->TxtCP, ui->TxtVille, ui->TxtPays, ui->TxtTel}) {
+        if (champ(e).isEmpty()) {
+            refuser(vide, e, false);
+            return false;
+        }
+    }
+    if (!EstNumerique(telephone)) {
+        refuser(LireTexte("MsgBox", "ErrNumTel1", "Le Numero de téléphone doit être numerique !"),
+                ui->TxtTel, false);
+        return false;
+    }
+    if (!QueChiffres(telephone)) {
+        refuser(LireTexte("MsgBox", "ErrNumTel2", "Le Numero de téléphone  est un nombre entier !"),
+                ui->TxtTel, false);
+        return false;
+    }
+    if (!verdictFax.valide) {
+        refuser(verdictFax.message, ui->TxtFax, false);
+        return false;
+    }
+    if (email.isEmpty()) {
+        refuser(vide, ui->TxtEmail, false);
+        return false;
+    }
+    if (!verdictEmail.valide) {
+        refuser(verdictEmail.message, ui->TxtEmail, false);
+        return false;
+    }
+    if (siret.isEmpty()) {
+        refuser(vide, ui->TxtSiret, false);
+        return false;
+    }
+    if (!verdictSiret.valide) {
+        refuser(verdictSiret.message, ui->TxtSiret, false);
+        return false;
+    }
+
+    const QString hache = hacherMotDePasse(motDePasse);
+    const qint32 id = hache.isEmpty()
+                          ? 0
+                          : store::inserer(QStringLiteral("Gestionnaire"),
+                                           {{QStringLiteral("USER"), identifiant},
+                                            {QStringLiteral("PWD"), hache},
+                                            {QStringLiteral("NOM"), champ(ui->TxtNom)},
+                                            {QStringLiteral("PRENOM"), champ(ui->TxtPrenom)},
+                                            {QStringLiteral("SOCIETE"), champ(ui->TxtSociete)},
+                                            {QStringLiteral("SECTEUR"), champ(ui->TxtSecteur)},
+                                            {QStringLiteral("ADRESSE"), champ(ui->TxtAdresse)},
+                                            {QStringLiteral("ADRESSE2"), champ(ui->TxtAdresse2)},
+                                            {QStringLiteral("CP"), champ(ui->TxtCP)},
+                                            {QStringLiteral("VILLE"), champ(ui->TxtVille)},
+                                            {QStringLiteral("PAYS"), champ(ui->TxtPays)},
+                                            {QStringLiteral("TEL"), telephone},
+                                            {QStringLiteral("FAX"), fax},
+                                            {QStringLiteral("EMAIL"), email},
+                                            {QStringLiteral("SIRET"), siret}});
+    if (id == 0) {
+        // The database refused the row: say so rather than log in to an account that is not there.
+        dialogues().message(QStringLiteral("Le compte n'a pas pu être enregistré."),
+                            Icone::Critique, Boutons::Ok);
+        return false;
+    }
+    etat().IdGest = id;
+    reussir();
+    return true;
+}
+
+void PTV0014::afficherCompte() {
+    ui->FraConnexion->hide();
+    ui->FraCompte->show();
+    centrer();
+    ui->TxtUser->setFocus();
+}
+
+void PTV0014::afficherConnexion() {
+    ui->FraCompte->hide();
+    ui->FraConnexion->show();
+    centrer();
+    ui->TxtIdentifiant->setFocus();
+}
+
+void PTV0014::centrer() {
+    adjustSize();
+    if (const QScreen* ecran = screen())
+        move(ecran->availableGeometry().center() - rect().center());
+}
+
+void PTV0014::reussir() {
+    PTV0001::ouvrir();
+    emit connecte();
+    close();
+}
