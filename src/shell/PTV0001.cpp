@@ -22,8 +22,8 @@ QPointer<PTV0001>& fenetreOuverte() {
 }
 
 constexpr QSize kTailleFenetre(1200, 730);
-constexpr QSize kTailleEntree(220, 50);
-constexpr QSize kTailleQuitter(220, 64);
+constexpr QSize kTailleEntree(196, 48);
+constexpr QSize kTailleQuitter(196, 64);
 
 struct DefinitionEntree {
     int index;
