@@ -5,8 +5,7 @@ cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DPORTIVA_TESTS=OFF >/dev/null
 cmake --build build
-app=build/app
-base=$(sed -n 's/^[[:space:]]*[Bb][Aa][Ss][Ee][[:space:]]*=[[:space:]]*"\{0,1\}\([^"]*\)"\{0,1\}[[:space:]]*$/\1/p' "$app/Portiva.ini" | head -n 1 | tr -d '\r')
-# A database that cannot be made is reported by the program itself at start.
-"$app/portiva-base" "$app/${base:-base.mdb}" || true
-exec "$app/portiva" "$@"
+# Makes the database that Portiva.ini names when it is missing; one that cannot be made is
+# reported by the program itself at start.
+build/app/portiva-base || true
+exec build/app/portiva "$@"

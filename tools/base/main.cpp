@@ -1,20 +1,31 @@
-// portiva-base FILE: creates an empty database of the current schema at FILE, or brings an
-// older database of the program up to the current schema. Exit status 0 on success, 1 otherwise.
+// portiva-base [FILE]: creates an empty database of the current schema, or brings an older database
+// of the program up to the current schema. Without FILE: the database that Portiva.ini beside this
+// command names, found as the program finds it. Exit status 0 on success, 1 on failure, 2 on a
+// usage error.
+#include "shell/Fichiers.h"
 #include "store/Schema.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QTextStream>
 
+namespace {
+QString baseConfiguree() {
+    const QString ini = cheminApplication(QStringLiteral("Portiva.ini"));
+    return cheminApplication(LireIni(ini, QStringLiteral("System"), QStringLiteral("Base"),
+                                     QStringLiteral("base.mdb"), false));
+}
+} // namespace
+
 int main(int argc, char* argv[]) {
     QCoreApplication app(argc, argv);
     QTextStream erreur(stderr);
     const QStringList args = app.arguments();
-    if (args.size() != 2) {
-        erreur << "usage: portiva-base FICHIER\n";
+    if (args.size() > 2) {
+        erreur << "usage: portiva-base [FICHIER]\n";
         return 2;
     }
-    const QString chemin = args.at(1);
+    const QString chemin = args.size() == 2 ? args.at(1) : baseConfiguree();
     const bool existait = QFileInfo::exists(chemin);
     QString message;
     if (!store::schema::creerOuMettreAJourFichier(chemin, &message)) {
