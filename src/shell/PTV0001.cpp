@@ -78,9 +78,11 @@ void EntreeMenu::setEnfonce(bool enfonce) {
     police.setBold(true);
     police.setPointSizeF(10.5);
     m_legende->setFont(police);
-    const bool sombre = m_enfonce && m_imageVisible;
-    m_legende->setStyleSheet(sombre ? QStringLiteral("color: white;")
-                                    : QStringLiteral("color: #15365c;"));
+    // Over the drawn button the caption contrasts with it; over the alternate look's dark band
+    // it is light, the selected entry in amber.
+    const char* couleur =
+        m_imageVisible ? (m_enfonce ? "white" : "#15365c") : (m_enfonce ? "#ffd27a" : "white");
+    m_legende->setStyleSheet(QStringLiteral("color: %1;").arg(QLatin1String(couleur)));
     m_legende->adjustSize();
     m_legende->move((width() - m_legende->width()) / 2, (height() - m_legende->height()) / 2);
     update();
