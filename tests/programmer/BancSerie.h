@@ -1,0 +1,56 @@
+// Serial ports for tests: bare pseudo-terminals whose far side the test drives by hand, emulated
+// programmers, and a port map that puts either behind any port number and notes every port
+// the program tries to open.
+#pragma once
+
+#include "Emulateur.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QMap>
+#include <QString>
+
+#include <memory>
+
+// A pseudo-terminal in raw mode; the test reads and writes its far side.
+class PseudoTerminal {
+public:
+    PseudoTerminal();
+    ~PseudoTerminal();
+    PseudoTerminal(const PseudoTerminal&) = delete;
+    PseudoTerminal& operator=(const PseudoTerminal&) = delete;
+
+    QString chemin() const { return m_chemin; }
+    void ecrire(const QByteArray& octets);
+    // Everything the program sent so far.
+    QByteArray lireTout();
+
+private:
+    int m_maitre = -1;
+    int m_esclave = -1;
+    QString m_chemin;
+};
+
+// Installs a port map for the lifetime of the object.
+class BancSerie {
+public:
+    BancSerie();
+    ~BancSerie();
+    BancSerie(const BancSerie&) = delete;
+    BancSerie& operator=(const BancSerie&) = delete;
+
+    // Puts `chemin` behind port `numero`.
+    void brancher(int numero, const QString& chemin);
+    // A started emulator behind port `numero` (pacing off: full speed).
+    progsim::Emulateur& emulateur(int numero, int modele = 81, int version = 7);
+    // A pseudo-terminal that never answers behind port `numero`.
+    PseudoTerminal& muet(int numero);
+
+    // Port numbers the program resolved (every OpenPort that got past the number check).
+    QList<int> portsEssayes;
+
+private:
+    QMap<int, QString> m_ports;
+    QList<std::shared_ptr<progsim::Emulateur>> m_emulateurs;
+    QList<std::shared_ptr<PseudoTerminal>> m_muets;
+};

@@ -1,0 +1,98 @@
+// The key programmer's side of the serial protocol, on a pseudo-terminal, on a thread of its own:
+// it answers every command of the catalogue, holds firmware and one key at a time, paces its line
+// at 19200 baud or answers at full speed, and misbehaves on demand.
+#pragma once
+
+#include "CleEmulee.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <mutex>
+
+namespace progsim {
+
+// Misbehaviours of an answer.
+enum class Panne {
+    Perdre,    // no answer at all
+    Corrompre, // one bit of the answer flipped after its check byte was computed
+    Retarder,  // the answer leaves `retard` later
+    Rejouer,   // the previous answer is sent again in place of this one
+    AutreDefi, // the answer carries a challenge answer other than the one expected
+};
+
+struct ReglePanne {
+    Panne panne = Panne::Perdre;
+    int commande = -1;                   // only answers to this command code; -1 any
+    int ignorer = 0;                     // matching answers that pass unharmed first
+    int fois = 1;                        // answers harmed; 0 for every one from then on
+    std::chrono::milliseconds retard{0}; // for Retarder
+};
+
+// Size of the programmer's firmware memory and where the image keeps its model and version.
+inline constexpr int kTailleFirmware = 0x1C000;
+inline constexpr int kDebutRegion2 = 0x10000;
+inline constexpr int kOctetModele = 0x1BFFC;
+inline constexpr int kOctetVersion = 0x1BFFD;
+
+class Emulateur {
+public:
+    explicit Emulateur(int modele = 81, int version = 7);
+    ~Emulateur();
+    Emulateur(const Emulateur&) = delete;
+    Emulateur& operator=(const Emulateur&) = delete;
+
+    // Opens the pseudo-terminal and starts answering; false with a reason on failure.
+    bool demarrer(QString* erreur = nullptr);
+    void arreter();
+    // The device the program opens (the terminal side of the pseudo-terminal).
+    QString cheminPeripherique() const { return m_chemin; }
+
+    // Pace both directions at 19200 baud (10 bits a byte) or answer at full speed.
+    void definirCadence(bool cadence);
+    // Model and version of the firmware in the programmer (bytes 1BFFC and 1BFFD of its memory).
+    void definirVersion(int modele, int version);
+    QString versionRapportee() const;
+    QByteArray memoireFirmware() const;
+
+    // The key lying on the programmer; none answers as an empty programmer does.
+    void poserCle(std::shared_ptr<CleEmulee> cle);
+    void retirerCle() { poserCle(nullptr); }
+    std::shared_ptr<CleEmulee> cle() const;
+
+    void ajouterPanne(const ReglePanne& regle);
+    void effacerPannes();
+
+    // Requests answered or refused so far, by command code, and all of them in order.
+    int nombreRequetes(int commande) const;
+    QList<int> requetes() const;
+    void effacerJournal();
+
+    // Called on the emulator's thread with a line for each request and answer.
+    void definirTrace(std::function<void(const QString&)> trace);
+
+    // Holds the emulator still (no request is answered meanwhile), to look at the key safely.
+    std::unique_lock<std::mutex> verrouiller() const { return std::unique_lock(m_verrou); }
+
+    // The device's state, shared by the answering thread and the calls above.
+    struct Etat;
+
+private:
+    void boucle();
+    void reveiller();
+
+    QString m_chemin;
+    int m_maitre = -1;
+    int m_esclave = -1;
+    int m_reveil = -1;
+    mutable std::mutex m_verrou;
+    std::unique_ptr<Etat> m_etat;
+    struct Fil;
+    std::unique_ptr<Fil> m_fil;
+};
+
+} // namespace progsim
