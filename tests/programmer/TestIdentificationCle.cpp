@@ -1,0 +1,188 @@
+// Identification of every kind of key from its type byte and memory, and its colour.
+#include "programmer/CodesCanons.h"
+#include "programmer/IdentificationCle.h"
+
+#include "../../tools/progsim/CleEmulee.h"
+
+#include <QTest>
+
+namespace {
+
+// Memory reads straight from an emulated key, as the programmer would answer them.
+class MemoireEmulee : public AccesMemoireCle {
+public:
+    explicit MemoireEmulee(CleEmulee& cle)
+        : m_cle(cle) {}
+    int lireBloc(int bloc, QByteArray& donnees) override { return lire(bloc, donnees); }
+    int lirePage(int page, QByteArray& donnees) override { return lire(page, donnees); }
+    int ecrireBloc(int, const QByteArray&) override { return 4; }
+    int ecrirePage(int, const QByteArray&) override { return 4; }
+
+private:
+    int lire(int unite, QByteArray& donnees) {
+        const QByteArray reponse = m_cle.repondreLecture(m_cle.serie(), unite);
+        if (reponse.left(4) != m_cle.serie())
+            return 5;
+        if (reponse.at(4) != 1)
+            return 2;
+        donnees = reponse.mid(5);
+        return 0;
+    }
+    CleEmulee& m_cle;
+};
+
+} // namespace
+
+class TestIdentificationCle : public QObject {
+    Q_OBJECT
+
+private slots:
+    void couleurGravee_data() {
+        QTest::addColumn<int>("hauts");
+        QTest::addColumn<int>("couleur");
+        QTest::addColumn<int>("sorte");
+        const QList<std::array<int, 3>> table{
+            {0, 0, 18},   {4, 10, 18},  {5, 5, 18},  {6, 4, 18},   {7, 6, 18},  {8, 7, 18},
+            {9, 8, 18},   {10, 13, 18}, {11, 9, 18}, {15, 15, 18}, {16, 0, 19}, {19, 3, 19},
+            {20, 10, 19}, {21, 0, 0},   {22, 0, 0},  {23, 1, 0},   {26, 2, 0},  {27, 3, 0},
+            {30, 10, 0},  {31, 0, 0},   {63, 0, 0}};
+        for (const auto& [hauts, couleur, sorte] : table)
+            QTest::addRow("v=%d", hauts) << hauts << couleur << sorte;
+    }
+    void couleurGravee() {
+        QFETCH(int, hauts);
+        QFETCH(int, couleur);
+        QFETCH(int, sorte);
+        const quint32 numero = (quint32(hauts) << 26) | 0x02ABCDEF;
+        QCOMPARE(EngravedColour(numero), couleur);
+        QCOMPARE(EngravedKind(numero), sorte);
+    }
+
+    void couleurDepuisOctet_data() {
+        QTest::addColumn<int>("type");
+        QTest::addColumn<int>("octet");
+        QTest::addColumn<bool>("acceptee");
+        QTest::addColumn<int>("typeFinal");
+        QTest::addColumn<int>("couleur");
+        QTest::newRow("2 noir") << 2 << 46 << true << 2 << 0;
+        QTest::newRow("2 octet 60 refusé") << 2 << 60 << false << 2 << 0;
+        QTest::newRow("2 octet 38 sans couleur") << 2 << 38 << false << 2 << 0;
+        QTest::newRow("4 octet 67") << 4 << 67 << true << 4 << 0;
+        QTest::newRow("4 octet 68") << 4 << 68 << true << 4 << 10;
+        QTest::newRow("17 octet 109") << 17 << 109 << true << 17 << 0;
+        QTest::newRow("41 octet 51") << 41 << 51 << true << 41 << 3;
+        QTest::newRow("41 octet 119") << 41 << 119 << true << 13 << 3;
+        QTest::newRow("41 octet 120") << 41 << 120 << true << 13 << 10;
+        QTest::newRow("2 octet 132") << 2 << 132 << true << 14 << 12;
+        QTest::newRow("2 octet 137") << 2 << 137 << true << 15 << 1;
+        QTest::newRow("2 octet 123 rang 7") << 2 << 123 << false << 13 << 0;
+        QTest::newRow("6 octet 32") << 6 << 32 << true << 6 << 0;
+        QTest::newRow("6 octet 147") << 6 << 147 << true << 6 << 0;
+    }
+    void couleurDepuisOctet() {
+        QFETCH(int, type);
+        QFETCH(int, octet);
+        QFETCH(bool, acceptee);
+        QFETCH(int, typeFinal);
+        QFETCH(int, couleur);
+        const CouleurIdentifiee lue = CouleurDepuisOctet(type, octet);
+        QCOMPARE(lue.acceptee, acceptee);
+        QCOMPARE(lue.type, typeFinal);
+        QCOMPARE(lue.couleur, couleur);
+    }
+
+    void identification_data() {
+        QTest::addColumn<QString>("sorte");
+        QTest::addColumn<int>("couleurVoulue");
+        QTest::addColumn<int>("octet");
+        QTest::addColumn<QString>("defaut");
+        QTest::addColumn<int>("resultat");
+        QTest::addColumn<int>("type");
+        QTest::addColumn<int>("couleur");
+        const auto cas = [](const char* nom, const char* sorte, int couleurVoulue, int octet,
+                            const char* defaut, int resultat, int type, int couleur) {
+            QTest::newRow(nom) << QString::fromLatin1(sorte) << couleurVoulue << octet
+                               << QString::fromLatin1(defaut) << resultat << type << couleur;
+        };
+        cas("mifare bleu", "mifare", 3, -1, "aucun", 0, 2, 3);
+        cas("mifare octet 60", "mifare", 0, 60, "aucun", 1, 2, 0);
+        cas("mifare signature fausse", "mifare", 0, -1, "signature", 1, 2, 0);
+        cas("mifare bloc 62 illisible", "mifare", 0, -1, "illisible", 1, 2, 0);
+        cas("mifare autre clé", "mifare", 0, -1, "autre-cle", 1, 2, 0);
+        cas("mifare-hf433 rouge", "mifare-hf433", 1, -1, "aucun", 0, 4, 1);
+        cas("mifare-hf433 octet 67", "mifare-hf433", 0, 67, "aucun", 0, 4, 0);
+        cas("mifare-hf433 octet 68", "mifare-hf433", 0, 68, "aucun", 0, 4, 10);
+        cas("ultralight", "ultralight", 0, -1, "aucun", 0, 5, 0);
+        cas("ultralight simple vert", "ultralight-simple", 2, -1, "aucun", 0, 6, 2);
+        cas("ultralight simple illisible", "ultralight-simple", 2, -1, "illisible", 1, 6, 0);
+        cas("ultralight tiers", "ultralight-tiers", 7, -1, "aucun", 0, 61, 7);
+        cas("export", "export", 9, -1, "aucun", 0, 9, 9);
+        cas("export signature fausse", "export", 9, -1, "signature", 1, 9, 0);
+        cas("export octet 60", "export", 0, 60, "aucun", 1, 9, 0);
+        cas("export hf868", "export-hf868", 5, -1, "aucun", 0, 17, 5);
+        cas("export hf868 octet hors plage", "export-hf868", 5, -1, "octet", 1, 17, 0);
+        cas("hf868 jaune", "hf868", 10, -1, "aucun", 0, 41, 10);
+        cas("hf868 octet 119", "hf868", 0, 119, "aucun", 0, 13, 3);
+        cas("hf868 octet 120", "hf868", 0, 120, "aucun", 0, 13, 10);
+        cas("hf868 décalé de 63", "hf868", 0, 109, "aucun", 0, 41, 0);
+        cas("gravée mifare", "gravee-mifare", 13, -1, "aucun", 0, 18, 13);
+        cas("gravée mifare 22", "gravee-mifare", 0, 22, "aucun", 0, 0, 0);
+        cas("gravée mifare signature", "gravee-mifare", 0, -1, "signature", 1, 18, 0);
+        cas("gravée mifare b", "gravee-mifare-b", 10, -1, "aucun", 0, 19, 10);
+        cas("gravée ultralight", "gravee-ultralight", 4, -1, "aucun", 0, 11, 4);
+        cas("gravée ultralight b", "gravee-ultralight-b", 15, -1, "aucun", 0, 12, 15);
+        cas("gravée ultralight signature", "gravee-ultralight", 4, -1, "signature", 2, 11, 0);
+        cas("badge tiers a", "badge-tiers-a", 1, -1, "aucun", 0, 13, 1);
+        cas("badge tiers b", "badge-tiers-b", 11, -1, "aucun", 0, 14, 11);
+        cas("badge tiers c", "badge-tiers-c", 12, -1, "aucun", 0, 15, 12);
+        cas("badge tiers rang 7", "badge-tiers-a", 1, -1, "octet", 1, 13, 0);
+        cas("concurrente", "concurrente", 0, -1, "aucun", 0, 16, 0);
+        cas("concurrente autre clé", "concurrente", 0, -1, "autre-cle", 1, 9, 0);
+        cas("octet de type 7", "octet7", 0, -1, "aucun", 2, 7, 0);
+        cas("sorte inconnue", "inconnue", 0, -1, "aucun", 0, 20, 0);
+    }
+    void identification() {
+        QFETCH(QString, sorte);
+        QFETCH(int, couleurVoulue);
+        QFETCH(int, octet);
+        QFETCH(QString, defaut);
+        QFETCH(int, resultat);
+        QFETCH(int, type);
+        QFETCH(int, couleur);
+        DescriptionCle description;
+        description.sorte = sorte;
+        description.serie = QStringLiteral("7F3A9C21");
+        description.couleur = couleurVoulue;
+        description.octetIdentification = octet;
+        description.defaut = *defautNomme(defaut);
+        QString erreur;
+        auto cle = CleEmulee::fabriquer(description, &erreur);
+        QVERIFY2(cle, qPrintable(erreur));
+        MemoireEmulee memoire(*cle);
+        int typeLu = -1, couleurLue = -1;
+        const QByteArray identite = cle->repondreIdentite();
+        QCOMPARE(DecodeIdentification(quint8(identite.at(0)), identite.mid(1), memoire, typeLu,
+                                      couleurLue),
+                 resultat);
+        QCOMPARE(typeLu, type);
+        QCOMPARE(couleurLue, couleur);
+    }
+
+    void codeSmuc() {
+        const QByteArray serie = OctetsSerie(QStringLiteral("01020304"));
+        QByteArray bloc = QByteArrayLiteral("SM123   ") + char(255) + QByteArrayLiteral("TEXTE  ");
+        CodeSmuc smuc = DecodeCodeSmuc(serie, bloc);
+        QCOMPARE(smuc.code, QStringLiteral("SM123"));
+        QCOMPARE(smuc.numero, 0);
+        QCOMPARE(smuc.texte, QStringLiteral("TEXTE"));
+        bloc[8] = char(42);
+        QCOMPARE(DecodeCodeSmuc(serie, bloc).numero, 42);
+        // The key stream of zeros is an empty block: no code, number 0.
+        smuc = DecodeCodeSmuc(serie, MarqueVide(serie, 50));
+        QVERIFY(smuc.code.isEmpty());
+        QCOMPARE(smuc.numero, 0);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestIdentificationCle)
+#include "TestIdentificationCle.moc"
