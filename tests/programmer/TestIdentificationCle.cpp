@@ -2,7 +2,9 @@
 #include "programmer/CodesCanons.h"
 #include "programmer/IdentificationCle.h"
 
-#include "../../tools/progsim/CleEmulee.h"
+#include "../../tools/progsim/SortesCles.h"
+
+using namespace progsim;
 
 #include <QTest>
 
@@ -11,7 +13,7 @@ namespace {
 // Memory reads straight from an emulated key, as the programmer would answer them.
 class MemoireEmulee : public AccesMemoireCle {
 public:
-    explicit MemoireEmulee(CleEmulee& cle)
+    explicit MemoireEmulee(CleMemoire& cle)
         : m_cle(cle) {}
     int lireBloc(int bloc, QByteArray& donnees) override { return lire(bloc, donnees); }
     int lirePage(int page, QByteArray& donnees) override { return lire(page, donnees); }
@@ -20,15 +22,11 @@ public:
 
 private:
     int lire(int unite, QByteArray& donnees) {
-        const QByteArray reponse = m_cle.repondreLecture(m_cle.serie(), unite);
-        if (reponse.left(4) != m_cle.serie())
+        if (m_cle.serieEchoee() != m_cle.serie())
             return 5;
-        if (reponse.at(4) != 1)
-            return 2;
-        donnees = reponse.mid(5);
-        return 0;
+        return m_cle.lireUnite(unite, donnees) ? 0 : 2;
     }
-    CleEmulee& m_cle;
+    CleMemoire& m_cle;
 };
 
 } // namespace
@@ -156,13 +154,11 @@ private slots:
         description.octetIdentification = octet;
         description.defaut = *defautNomme(defaut);
         QString erreur;
-        auto cle = CleEmulee::fabriquer(description, &erreur);
+        auto cle = fabriquerCle(description, &erreur);
         QVERIFY2(cle, qPrintable(erreur));
         MemoireEmulee memoire(*cle);
         int typeLu = -1, couleurLue = -1;
-        const QByteArray identite = cle->repondreIdentite();
-        QCOMPARE(DecodeIdentification(quint8(identite.at(0)), identite.mid(1), memoire, typeLu,
-                                      couleurLue),
+        QCOMPARE(DecodeIdentification(cle->octetType(), cle->serie(), memoire, typeLu, couleurLue),
                  resultat);
         QCOMPARE(typeLu, type);
         QCOMPARE(couleurLue, couleur);
