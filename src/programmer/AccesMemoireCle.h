@@ -1,4 +1,4 @@
-// Reads and writes of one key's memory, unit by unit, as the programmer performs them.
+// Reads of one key's memory, unit by unit, as the programmer performs them.
 #pragma once
 
 #include <QByteArray>
@@ -10,8 +10,6 @@ public:
     virtual ~AccesMemoireCle() = default;
     // Mifare keys: one 16-byte block, 0 to 63.
     virtual int lireBloc(int bloc, QByteArray& donnees) = 0;
-    virtual int ecrireBloc(int bloc, const QByteArray& donnees) = 0;
     // Ultralight keys: the 16 bytes of pages `page` to `page` + 3.
     virtual int lirePage(int page, QByteArray& donnees) = 0;
-    virtual int ecrirePage(int page, const QByteArray& donnees) = 0;
 };

@@ -1,7 +1,10 @@
 // What a key is: type byte, identification blocks, signatures, colour, SMUC code.
 #include "programmer/IdentificationCle.h"
 
+#include "programmer/Centrales.h"
+#include "programmer/CodesCanons.h"
 #include "programmer/Cryptages.h"
+#include "programmer/MemoireCle.h"
 
 #include <array>
 
@@ -10,11 +13,6 @@ namespace {
 // Byte i of the array, 0 past its end.
 quint8 octetOuZero(const QByteArray& octets, qsizetype i) {
     return i >= 0 && i < octets.size() ? quint8(octets[i]) : 0;
-}
-
-// Type bytes with which the programmer says that no usable key lies on it.
-bool PasDeCleUtilisable(int octetType) {
-    return octetType == 0 || octetType == 1 || octetType == 3 || octetType == 7;
 }
 
 QByteArray Dechiffre(const QByteArray& serie, int bloc, const QByteArray& donnees) {
@@ -81,7 +79,40 @@ LectureOctet OctetDepuisBloc62(const QByteArray& serie, AccesMemoireCle& memoire
     return {0, true, quint8(dechiffre.at(15))};
 }
 
+// Memory reads of identification, through the programmer.
+class MemoireParLiaison : public AccesMemoireCle {
+public:
+    MemoireParLiaison(LiaisonSerie& liaison, const QString& serie)
+        : m_liaison(liaison)
+        , m_serie(serie) {}
+    int lireBloc(int bloc, QByteArray& donnees) override {
+        return TransferBlock(QStringLiteral("Read"), m_serie, m_liaison, bloc, GuardWord, donnees);
+    }
+    int lirePage(int page, QByteArray& donnees) override {
+        return TransferPage(QStringLiteral("Read"), m_serie, m_liaison, page, GuardWord, donnees);
+    }
+
+private:
+    LiaisonSerie& m_liaison;
+    QString m_serie;
+};
+
+// One try of asking the programmer which key lies on it: a Ping, then KeyIdentity.
+bool demanderIdentite(LiaisonSerie& liaison) {
+    if (SendAndWaitPing(liaison, LinkKey(), kAdresseProgrammateur, kTextePing,
+                        DelaiCommande(Commande::Ping)) != 0)
+        return false;
+    FlushPort(liaison);
+    return EssaiEchange(liaison, Commande::KeyIdentity, QByteArray(1, '\x01'),
+                        DelaiCommande(Commande::KeyIdentity))
+        .reussi();
+}
+
 } // namespace
+
+bool SansCleUtilisable(int octetType) {
+    return octetType == 0 || octetType == 1 || octetType == 3 || octetType == 7;
+}
 
 QByteArray Signature(int numero) {
     switch (numero) {
@@ -168,7 +199,7 @@ int DecodeIdentification(quint8 octetType, const QByteArray& serie, AccesMemoire
                          int& typeCle, int& couleur) {
     typeCle = octetType;
     couleur = 0;
-    if (PasDeCleUtilisable(octetType))
+    if (SansCleUtilisable(octetType))
         return 2;
 
     // A Mifare export key says in block 60 which family it belongs to.
@@ -278,4 +309,36 @@ CodeSmuc DecodeCodeSmuc(const QByteArray& serie, const QByteArray& bloc50) {
     smuc.numero = numero == 255 ? 0 : numero;
     smuc.texte = texteDe(bloc50.mid(9, 7));
     return smuc;
+}
+
+int IdentifyKey(LiaisonSerie& liaison, QString& serie, int& typeCle, int& couleur) {
+    serie.clear();
+    typeCle = 0;
+    couleur = 0;
+    bool repondu = false;
+    for (int essai = 0; essai < TryLimit && !repondu; ++essai)
+        repondu = demanderIdentite(liaison);
+    if (!repondu)
+        return 1;
+
+    const QByteArray identite = LastAnswerData();
+    const auto octetType = quint8(identite.at(0));
+    const QByteArray octetsSerie = identite.mid(1, 4);
+    typeCle = octetType;
+    if (SansCleUtilisable(octetType))
+        return 2;
+    serie = TexteSerie(octetsSerie);
+    MemoireParLiaison memoire(liaison, serie);
+    return DecodeIdentification(octetType, octetsSerie, memoire, typeCle, couleur);
+}
+
+int ReadSmucCode(LiaisonSerie& liaison, const QString& serie, int typeCle, CodeSmuc& smuc) {
+    smuc = {};
+    if (!PorteCodeSmuc(typeCle))
+        return 1;
+    QByteArray bloc50;
+    if (TransferBlock(QStringLiteral("Read"), serie, liaison, 50, GuardWord, bloc50) != 0)
+        return 1;
+    smuc = DecodeCodeSmuc(OctetsSerie(serie), bloc50);
+    return 0;
 }

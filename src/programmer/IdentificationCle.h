@@ -3,6 +3,7 @@
 #pragma once
 
 #include "programmer/AccesMemoireCle.h"
+#include "programmer/EmiRecep.h"
 
 #include <QByteArray>
 #include <QString>
@@ -23,6 +24,9 @@ struct CouleurIdentifiee {
 };
 CouleurIdentifiee CouleurDepuisOctet(int typeCle, int octetIdentification);
 
+// Type bytes with which the programmer says that no usable key lies on it (0, 1, 3, 7).
+bool SansCleUtilisable(int octetType);
+
 // Identifies the key whose type byte and serial bytes the programmer reported, reading the memory
 // it needs through `memoire`. Returns 0 identified, 1 failure (unreadable memory, a wrong
 // signature, an identification byte out of range), 2 no usable key. `typeCle` and `couleur` hold
@@ -40,3 +44,10 @@ struct CodeSmuc {
 bool PorteCodeSmuc(int typeCle);
 // The SMUC code held in block 50 as read; empty when the block is empty.
 CodeSmuc DecodeCodeSmuc(const QByteArray& serie, const QByteArray& bloc50);
+
+// Asks the programmer which key lies on it (five tries) and identifies it: 0 identified, 1 the
+// programmer does not answer or the key failed a check, 2 no usable key. `serie` receives the
+// key's serial text, eight upper-case hexadecimal digits.
+int IdentifyKey(LiaisonSerie& liaison, QString& serie, int& typeCle, int& couleur);
+// Reads the SMUC code of a key of type 2, 4, 14 or 15: 0 done, 1 refused or unreadable.
+int ReadSmucCode(LiaisonSerie& liaison, const QString& serie, int typeCle, CodeSmuc& smuc);

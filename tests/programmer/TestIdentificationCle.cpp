@@ -1,8 +1,10 @@
 // Identification of every kind of key from its type byte and memory, and its colour.
+#include "BancSerie.h"
+#include "SortesCles.h"
+
+#include "programmer/Centrales.h"
 #include "programmer/CodesCanons.h"
 #include "programmer/IdentificationCle.h"
-
-#include "../../tools/progsim/SortesCles.h"
 
 using namespace progsim;
 
@@ -10,31 +12,40 @@ using namespace progsim;
 
 namespace {
 
-// Memory reads straight from an emulated key, as the programmer would answer them.
-class MemoireEmulee : public AccesMemoireCle {
-public:
-    explicit MemoireEmulee(CleMemoire& cle)
-        : m_cle(cle) {}
-    int lireBloc(int bloc, QByteArray& donnees) override { return lire(bloc, donnees); }
-    int lirePage(int page, QByteArray& donnees) override { return lire(page, donnees); }
-    int ecrireBloc(int, const QByteArray&) override { return 4; }
-    int ecrirePage(int, const QByteArray&) override { return 4; }
-
-private:
-    int lire(int unite, QByteArray& donnees) {
-        if (m_cle.serieEchoee() != m_cle.serie())
-            return 5;
-        return m_cle.lireUnite(unite, donnees) ? 0 : 2;
-    }
-    CleMemoire& m_cle;
-};
+const QString kSerie = QStringLiteral("7F3A9C21");
 
 } // namespace
 
 class TestIdentificationCle : public QObject {
     Q_OBJECT
 
+    std::unique_ptr<BancSerie> m_banc;
+    progsim::Emulateur* m_emulateur = nullptr;
+    LiaisonSerie m_liaison;
+
+    void poser(const DescriptionCle& description) {
+        QString erreur;
+        auto cle = fabriquerCle(description, &erreur);
+        QVERIFY2(cle, qPrintable(erreur));
+        m_emulateur->poserCle(cle);
+    }
+
 private slots:
+    void initTestCase() {
+        m_banc = std::make_unique<BancSerie>();
+        m_emulateur = &m_banc->emulateur(3);
+        QCOMPARE(OpenPort(m_liaison, 3), qint16(0));
+    }
+    void cleanupTestCase() {
+        ClosePort(m_liaison);
+        m_banc.reset();
+    }
+    void init() {
+        m_emulateur->effacerPannes();
+        m_emulateur->effacerJournal();
+        m_emulateur->retirerCle();
+    }
+
     void couleurGravee_data() {
         QTest::addColumn<int>("hauts");
         QTest::addColumn<int>("couleur");
@@ -149,19 +160,93 @@ private slots:
         QFETCH(int, couleur);
         DescriptionCle description;
         description.sorte = sorte;
-        description.serie = QStringLiteral("7F3A9C21");
+        description.serie = kSerie;
         description.couleur = couleurVoulue;
         description.octetIdentification = octet;
         description.defaut = *defautNomme(defaut);
-        QString erreur;
-        auto cle = fabriquerCle(description, &erreur);
-        QVERIFY2(cle, qPrintable(erreur));
-        MemoireEmulee memoire(*cle);
+        poser(description);
+        QString serie;
         int typeLu = -1, couleurLue = -1;
-        QCOMPARE(DecodeIdentification(cle->octetType(), cle->serie(), memoire, typeLu, couleurLue),
-                 resultat);
+        QCOMPARE(IdentifyKey(m_liaison, serie, typeLu, couleurLue), resultat);
         QCOMPARE(typeLu, type);
         QCOMPARE(couleurLue, couleur);
+        // The serial is known once the programmer reports a usable key.
+        QCOMPARE(serie, sorte == QLatin1String("octet7") ? QString() : kSerie);
+    }
+
+    void sansCle() {
+        QString serie = QStringLiteral("X");
+        int type = -1, couleur = -1;
+        QCOMPARE(IdentifyKey(m_liaison, serie, type, couleur), 2);
+        QVERIFY(serie.isEmpty());
+        QCOMPARE(type, 0);
+        QCOMPARE(couleur, 0);
+    }
+
+    void programmateurMuet() {
+        DescriptionCle description;
+        description.serie = kSerie;
+        poser(description);
+        m_emulateur->ajouterPanne({progsim::Panne::Perdre, -1, 0, 0, {}});
+        QString serie = QStringLiteral("X");
+        int type = -1, couleur = -1;
+        QCOMPARE(IdentifyKey(m_liaison, serie, type, couleur), 1);
+        QVERIFY(serie.isEmpty());
+        QCOMPARE(type, 0);
+        QCOMPARE(m_emulateur->nombreRequetes(int(Commande::Ping)), int(TryLimit));
+    }
+
+    void identiteEndommageePuisBonne() {
+        DescriptionCle description;
+        description.serie = kSerie;
+        description.couleur = 2;
+        poser(description);
+        m_emulateur->ajouterPanne(
+            {progsim::Panne::Corrompre, int(Commande::KeyIdentity), 0, 2, {}});
+        QString serie;
+        int type = -1, couleur = -1;
+        QCOMPARE(IdentifyKey(m_liaison, serie, type, couleur), 0);
+        QCOMPARE(serie, kSerie);
+        QCOMPARE(couleur, 2);
+        QCOMPARE(m_emulateur->nombreRequetes(int(Commande::KeyIdentity)), 3);
+    }
+
+    void codeSmucLu_data() {
+        QTest::addColumn<QString>("sorte");
+        QTest::addColumn<QString>("smuc");
+        QTest::addColumn<int>("resultat");
+        QTest::addColumn<QString>("lu");
+        QTest::newRow("mifare") << "mifare"
+                                << "SM12345" << 0 << "SM12345";
+        QTest::newRow("mifare sans code") << "mifare"
+                                          << "" << 0 << "";
+        QTest::newRow("badge tiers b") << "badge-tiers-b"
+                                       << "AB" << 0 << "AB";
+        QTest::newRow("export refusée") << "export"
+                                        << "AB" << 1 << "";
+    }
+    void codeSmucLu() {
+        QFETCH(QString, sorte);
+        QFETCH(QString, smuc);
+        QFETCH(int, resultat);
+        QFETCH(QString, lu);
+        DescriptionCle description;
+        description.sorte = sorte;
+        description.serie = kSerie;
+        description.couleur = sorte == QLatin1String("badge-tiers-b") ? 1 : 0;
+        description.smuc = smuc;
+        poser(description);
+        QString serie;
+        int type = 0, couleur = 0;
+        QCOMPARE(IdentifyKey(m_liaison, serie, type, couleur), 0);
+        m_emulateur->effacerJournal();
+        CodeSmuc code;
+        code.code = QStringLiteral("avant");
+        QCOMPARE(ReadSmucCode(m_liaison, serie, type, code), resultat);
+        QCOMPARE(code.code, lu);
+        QCOMPARE(code.numero, 0);
+        // A kind without a SMUC code is refused without asking the programmer.
+        QCOMPARE(m_emulateur->nombreRequetes(int(Commande::ReadBlock)), resultat == 0 ? 1 : 0);
     }
 
     void codeSmuc() {
