@@ -6,6 +6,7 @@
 #include "programmer/IdentificationCle.h"
 
 #include <QMap>
+#include <QRandomGenerator>
 
 #include <algorithm>
 #include <cctype>
@@ -458,6 +459,127 @@ std::shared_ptr<CleMemoire> fabriquerCle(const DescriptionCle& d, QString* erreu
     if (radio)
         cle->ecrireEnregistrementHf(EnregistrementHf(contenu->codesHf, d.remplacee));
     return cle;
+}
+
+} // namespace progsim
+
+namespace progsim {
+
+std::optional<DescriptionCle> lireDescription(const QStringList& mots, QString* erreur) {
+    const auto refuser = [erreur](const QString& texte) -> std::optional<DescriptionCle> {
+        if (erreur)
+            *erreur = texte;
+        return std::nullopt;
+    };
+    if (mots.isEmpty())
+        return refuser(QStringLiteral("Quelle sorte de clé ? (tapez « sortes »)"));
+    DescriptionCle d;
+    d.sorte = mots.first();
+    if (!trouverSorte(d.sorte))
+        return refuser(QStringLiteral("Sorte de clé inconnue : %1").arg(d.sorte));
+    const auto entier = [](const QString& texte, int& valeur) {
+        bool ok = false;
+        valeur = texte.toInt(&ok);
+        return ok && valeur >= 0;
+    };
+    const auto liste = [](const QString& texte) {
+        return texte.isEmpty() ? QStringList() : texte.split(QLatin1Char(','));
+    };
+    for (const QString& mot : mots.mid(1)) {
+        const qsizetype egal = mot.indexOf(QLatin1Char('='));
+        if (egal < 0) {
+            d.serie = mot.toUpper();
+            continue;
+        }
+        const QString nom = mot.left(egal).toLower();
+        const QString valeur = mot.mid(egal + 1);
+        if (nom == QLatin1String("couleur") && entier(valeur, d.couleur))
+            continue;
+        if (nom == QLatin1String("octet") && entier(valeur, d.octetIdentification))
+            continue;
+        if (nom == QLatin1String("canons")) {
+            d.canons = liste(valeur);
+        } else if (nom == QLatin1String("remplace")) {
+            d.remplacee = valeur.toUpper();
+        } else if (nom == QLatin1String("hf")) {
+            d.codesHf = liste(valeur);
+        } else if (nom == QLatin1String("smuc")) {
+            d.smuc = valeur;
+        } else if (nom == QLatin1String("defaut") && defautNomme(valeur)) {
+            d.defaut = *defautNomme(valeur);
+        } else {
+            return refuser(QStringLiteral("Réglage incompris : %1").arg(mot));
+        }
+    }
+    if (d.serie.isEmpty()) {
+        d.serie = QStringLiteral("%1")
+                      .arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'))
+                      .toUpper();
+    }
+    return d;
+}
+
+QString aideSortesCles() {
+    QString aide = QStringLiteral("Sortes de clés (type identifié entre parenthèses) :\n");
+    for (const SorteCle& sorte : sortesCles()) {
+        aide += QStringLiteral("  %1 (%2) : %3\n")
+                    .arg(sorte.nom.leftJustified(20), QString::number(sorte.typeCle),
+                         sorte.description);
+    }
+    aide += QStringLiteral(
+        "Réglages, après la sorte : SERIE (8 chiffres hexadécimaux), couleur=N, octet=N\n"
+        "  (octet d'identification imposé ; pour une clé gravée, les 6 bits hauts du numéro),\n"
+        "  canons=C1,C2,... (un vide laisse un emplacement libre), remplace=SERIE, hf=C1,...,\n"
+        "  smuc=CODE, defaut=signature|illisible|octet|autre-cle\n"
+        "Exemple : poser mifare 7F3A9C21 couleur=3 canons=12345678,00001234 smuc=SM1234");
+    return aide;
+}
+
+QString contenuCle(const CleMemoire& cle) {
+    const QByteArray s = cle.serie();
+    ListeCanons liste;
+    QStringList lignes;
+    if (cle.adressage() == CleMemoire::Adressage::Pages) {
+        if (cle.octetType() != 5)
+            return QStringLiteral("pas de canons");
+        QByteArray zone;
+        for (int page = kPremierePageCanons; page < kPremierePageCanons + kNombreCanons; ++page)
+            zone += cle.unite(page);
+        liste = DecodeEspaceCanons(QByteArray(4, '\0') + SansRemplissageType5(s, zone) +
+                                   QByteArray(4, '\0'));
+    } else {
+        QByteArray espace;
+        for (int bloc = kPremierBlocCanons; bloc <= kDernierBlocCanons; ++bloc) {
+            const QByteArray contenu = cle.unite(bloc);
+            espace += BlockIsEmpty(s, bloc, contenu) ? QByteArray(16, '\0') : contenu;
+        }
+        liste = DecodeEspaceCanons(espace);
+        const CodeSmuc smuc = DecodeCodeSmuc(s, cle.unite(50));
+        if (!smuc.code.isEmpty())
+            lignes << QStringLiteral("code SMUC : %1").arg(smuc.code);
+    }
+    QStringList canons;
+    for (int i = 0; i < kNombreCanons; ++i) {
+        if (!liste[i].isEmpty())
+            canons << QStringLiteral("%1:%2").arg(i).arg(liste[i]);
+    }
+    lignes.prepend(QStringLiteral("canons : %1")
+                       .arg(canons.isEmpty() ? QStringLiteral("aucun") : canons.join(' ')));
+    if (!liste[kEntreeCleRemplacee].isEmpty())
+        lignes << QStringLiteral("remplace la clé %1").arg(liste[kEntreeCleRemplacee]);
+    const QByteArray hf = cle.enregistrementHf();
+    if (hf != QByteArray(kTailleEnregistrementHf, char(0xFF))) {
+        QStringList codes;
+        for (int position = 4; position < 24; position += 4) {
+            if (hf.mid(position, 4) != QByteArray(4, char(0xFF)))
+                codes << DecodeCanon(hf.mid(position, 4));
+        }
+        QString ligne = QStringLiteral("radio : %1").arg(codes.join(' '));
+        if (hf.mid(24, 4) != QByteArray(4, char(0xFF)))
+            ligne += QStringLiteral(", remplace %1").arg(TexteSerie(hf.mid(24, 4)));
+        lignes << ligne;
+    }
+    return lignes.join(QStringLiteral("; "));
 }
 
 } // namespace progsim

@@ -53,4 +53,14 @@ std::optional<DefautCle> defautNomme(const QString& nom);
 // nullptr with the reason in `erreur` when the description cannot be made.
 std::shared_ptr<CleMemoire> fabriquerCle(const DescriptionCle& description, QString* erreur);
 
+// A description from the words typed after "poser": the kind, then in any order a serial and
+// settings name=value (couleur, octet, canons, remplace, hf, smuc, defaut). Without a serial the
+// key gets a fresh random one.
+std::optional<DescriptionCle> lireDescription(const QStringList& mots, QString* erreur);
+// The kinds, faults and settings, for the prompt's help.
+QString aideSortesCles();
+// What a key holds, for people: its door codes, the key it replaces, its radio record, its SMUC
+// code.
+QString contenuCle(const CleMemoire& cle);
+
 } // namespace progsim
