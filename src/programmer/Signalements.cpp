@@ -18,6 +18,10 @@ void Signalements::portIndisponible(const QString& texte) {
 
 void Signalements::progressionMiseAJour(int, int) {}
 
+void Signalements::supportNonTraite(const QString& texte) {
+    qWarning("%s", qPrintable(texte));
+}
+
 void Signalements::echecMiseAJour() {
     qWarning("Erreur de communication !");
 }

@@ -20,6 +20,9 @@ public:
     // The load failed or was stopped: the program shows "Erreur de communication !" and ends.
     // When this returns (tests, the command line) the programmer counts as not found.
     virtual void echecMiseAJour();
+    // The kind of the key on the programmer keeps door codes where the program does not handle
+    // them (a box with OK and no icon in the program).
+    virtual void supportNonTraite(const QString& texte);
 };
 
 // The signalements in force: a silent default (warnings to the log) unless one was installed.

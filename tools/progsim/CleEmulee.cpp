@@ -44,7 +44,11 @@ bool CleMemoire::lireUnite(int unite, QByteArray& seize) {
 bool CleMemoire::ecrireUnite(int unite, const QByteArray& seize) {
     if (!uniteValide(unite) || seize.size() != 16)
         return false;
-    const QList<int> pages = pagesTouchees(unite);
+    // Reads go round past the last page, writes do not: the bytes meant for pages past the last
+    // one are dropped.
+    QList<int> pages = pagesTouchees(unite);
+    while (!pages.isEmpty() && pages.back() < unite)
+        pages.removeLast();
     for (int page : pages)
         if (m_lectureSeule[page] || m_illisible[page])
             return false;

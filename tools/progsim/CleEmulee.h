@@ -14,6 +14,8 @@ public:
     // What KeyIdentity reports: the type byte and the serial bytes s0 to s3.
     virtual quint8 octetType() const = 0;
     virtual QByteArray serie() const = 0;
+    // The serial that memory answers echo: another key's when another key answers for it.
+    virtual QByteArray serieEchoee() const { return serie(); }
 
     // A 16-byte unit of memory: a block of a Mifare key, or the four pages from `unite` on of an
     // Ultralight key. False when the key refuses (the answer's status is then 0).

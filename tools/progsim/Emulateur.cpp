@@ -267,6 +267,12 @@ private:
 
     // The key answers only to its own serial; the answer always echoes the serial of the key
     // that lies on the programmer.
+    // The serial that memory answers carry: another key's when another key answers for it.
+    QByteArray serieEchoee() const {
+        return m_etat.cle ? m_etat.cle->serieEchoee().left(4).leftJustified(4, '\0')
+                          : QByteArray(4, '\0');
+    }
+
     bool bonneCle(const QByteArray& donnees) const {
         return m_etat.cle && donnees.left(4) == serieCle();
     }
@@ -284,7 +290,7 @@ private:
                         seize.size() == 16;
         if (!lu)
             seize = QByteArray(16, '\0');
-        return serieCle() + QByteArray(1, static_cast<char>(lu ? kStatutBon : kStatutRefus)) +
+        return serieEchoee() + QByteArray(1, static_cast<char>(lu ? kStatutBon : kStatutRefus)) +
                seize;
     }
 
@@ -292,13 +298,13 @@ private:
         const bool ecrit =
             bonneCle(donnees) &&
             m_etat.cle->ecrireUnite(static_cast<quint8>(donnees[4]), donnees.mid(5, 16));
-        return serieCle() + QByteArray(1, static_cast<char>(ecrit ? kStatutBon : kStatutRefus));
+        return serieEchoee() + QByteArray(1, static_cast<char>(ecrit ? kStatutBon : kStatutRefus));
     }
 
     QByteArray ecrireHf(const QByteArray& donnees) {
         const bool ecrit =
             bonneCle(donnees) && m_etat.cle->ecrireEnregistrementHf(donnees.mid(4, 29));
-        return serieCle() + QByteArray(1, static_cast<char>(ecrit ? kStatutBon : kStatutRefus));
+        return serieEchoee() + QByteArray(1, static_cast<char>(ecrit ? kStatutBon : kStatutRefus));
     }
 
     Emulateur::Etat& m_etat;
