@@ -6,55 +6,34 @@
 #include "programmer/Cryptages.h"
 #include "programmer/MemoireCle.h"
 
+#include <QMap>
+
 #include <array>
 
 namespace {
 
-// Byte i of the array, 0 past its end.
-quint8 octetOuZero(const QByteArray& octets, qsizetype i) {
-    return i >= 0 && i < octets.size() ? quint8(octets[i]) : 0;
-}
+// Outcomes of identification.
+constexpr int kIdentifiee = 0;
+constexpr int kEchec = 1;
+constexpr int kSansCle = 2;
 
 QByteArray Dechiffre(const QByteArray& serie, int bloc, const QByteArray& donnees) {
     return Crypt(serie, BlockSeed(serie, bloc), donnees);
 }
 
-// The 32-bit value of four bytes, the last one most significant.
+// The 32-bit value of the four bytes from `debut`, the last one most significant.
 quint32 ValeurPetitBoutiste(const QByteArray& octets, int debut) {
     quint32 valeur = 0;
     for (int i = 3; i >= 0; --i)
-        valeur = (valeur << 8) | quint8(octetOuZero(octets, debut + i));
+        valeur = (valeur << 8) | quint8(octets.at(debut + i));
     return valeur;
 }
 
 // Identification byte 33 to 53 as a colour; -1 when it names none.
 int CouleurDeBase(int n) {
-    switch (n) {
-    case 46:
-        return 0;
-    case 49:
-        return 1;
-    case 50:
-        return 2;
-    case 51:
-        return 3;
-    case 52:
-        return 4;
-    case 48:
-        return 5;
-    case 34:
-        return 6;
-    case 35:
-        return 7;
-    case 36:
-        return 8;
-    case 37:
-        return 9;
-    case 47:
-        return 10;
-    default:
-        return -1;
-    }
+    static const QMap<int, int> kCouleurs{{46, 0}, {49, 1}, {50, 2}, {51, 3}, {52, 4}, {48, 5},
+                                          {34, 6}, {35, 7}, {36, 8}, {37, 9}, {47, 10}};
+    return kCouleurs.value(n, -1);
 }
 
 // Colour of a badge of another lock maker, from its rank 1 to 10 within its model; -1 for none.
@@ -63,20 +42,98 @@ int CouleurAutreFabricant(int m) {
     return m >= 1 && m <= 6 ? kCouleurs[m] : -1;
 }
 
-// Where the identification byte of each kind of key sits, and what it says on the way.
-struct LectureOctet {
-    int resultat = 0;    // 0 found, 1 failure, 2 no usable key
-    bool trouve = false; // false: the kind carries no identification byte
-    int n = 0;
+// What the reads of one step found: the outcome so far and, when the kind has one, the
+// identification byte.
+struct Etape {
+    int resultat = kIdentifiee;
+    int octet = -1; // -1: the kind carries no identification byte
 };
 
-LectureOctet OctetDepuisBloc62(const QByteArray& serie, AccesMemoireCle& memoire,
-                               QByteArray& dechiffre) {
+// Block 62 read and deciphered; false when it cannot be read.
+bool LireBloc62(const QByteArray& serie, AccesMemoireCle& memoire, QByteArray& dechiffre) {
     QByteArray bloc;
     if (memoire.lireBloc(62, bloc) != 0)
-        return {1, false, 0};
+        return false;
     dechiffre = Dechiffre(serie, 62, bloc);
-    return {0, true, quint8(dechiffre.at(15))};
+    return true;
+}
+
+// A Mifare export key says in block 60 which family it belongs to: its type becomes 16, 41 or
+// 18, or stays 9 with the family mark kept in `marque`.
+int FamilleExport(const QByteArray& serie, AccesMemoireCle& memoire, int& typeCle,
+                  QByteArray& marque) {
+    QByteArray bloc60;
+    const int lecture = memoire.lireBloc(60, bloc60);
+    if (lecture == kTransfertEchoue) {
+        typeCle = 16;
+        return kIdentifiee;
+    }
+    if (lecture != 0)
+        return kEchec;
+    marque = Dechiffre(serie, 60, bloc60).left(6);
+    if (marque == Signature(1))
+        typeCle = 41;
+    else if (marque == Signature(2))
+        typeCle = 18;
+    return kIdentifiee;
+}
+
+// Keys engraved with the maker's brand carry their colour in their engraved number.
+int IdentifieGravee(const QByteArray& serie, AccesMemoireCle& memoire, int& typeCle, int& couleur) {
+    if (typeCle == 18) {
+        QByteArray dechiffre;
+        if (!LireBloc62(serie, memoire, dechiffre) || dechiffre.mid(4, 9) != Signature(6))
+            return kEchec;
+        const quint32 numero = ValeurPetitBoutiste(dechiffre, 0);
+        typeCle = EngravedKind(numero);
+        // A number outside both variants leaves a key of type 0, and type 0 has no colour.
+        couleur = typeCle == 0 ? 0 : EngravedColour(numero);
+        return kIdentifiee;
+    }
+    QByteArray unite3;
+    if (memoire.lirePage(3, unite3) != 0)
+        return kEchec;
+    if (unite3.left(6) != Signature(2))
+        return kSansCle;
+    couleur = EngravedColour(ValeurPetitBoutiste(unite3, 12));
+    return kIdentifiee;
+}
+
+// The identification byte of the other kinds; the type may change on the way.
+Etape OctetIdentification(const QByteArray& serie, AccesMemoireCle& memoire, int& typeCle,
+                          const QByteArray& marqueExport) {
+    QByteArray dechiffre;
+    switch (typeCle) {
+    case 2:
+    case 4:
+    case 41:
+        if (!LireBloc62(serie, memoire, dechiffre) || dechiffre.left(15) != Signature(5))
+            return {kEchec};
+        return {kIdentifiee, quint8(dechiffre.at(15))};
+    case 5:
+    case 16:
+        return {kIdentifiee, 46};
+    case 6: {
+        QByteArray unite3;
+        if (memoire.lirePage(3, unite3) != 0)
+            return {kEchec};
+        if (unite3.left(6) == Signature(3))
+            typeCle = 61;
+        return {kIdentifiee, quint8(unite3.at(7))};
+    }
+    case 9: {
+        if (!LireBloc62(serie, memoire, dechiffre))
+            return {kEchec};
+        const int n = quint8(dechiffre.at(15));
+        if (n >= 96 && n <= 116)
+            typeCle = 17;
+        if (marqueExport != Signature(4))
+            return {kEchec};
+        return {kIdentifiee, n};
+    }
+    default:
+        return {kIdentifiee};
+    }
 }
 
 // Memory reads of identification, through the programmer.
@@ -115,45 +172,19 @@ bool SansCleUtilisable(int octetType) {
 }
 
 QByteArray Signature(int numero) {
-    switch (numero) {
-    case 1:
-        return QByteArrayLiteral("HF868A");
-    case 2:
-        return QByteArrayLiteral("GRAVEM");
-    case 3:
-        return QByteArrayLiteral("TIERS3");
-    case 4:
-        return QByteArrayLiteral("EXPORT");
-    case 5:
-        return QByteArrayLiteral("CLE-RESIDENTIEL");
-    case 6:
-        return QByteArrayLiteral("GRAVE-MIF");
-    default:
-        return {};
-    }
+    static const std::array<QByteArray, 6> kSignatures{
+        QByteArrayLiteral("HF868A"),          QByteArrayLiteral("GRAVEM"),
+        QByteArrayLiteral("TIERS3"),          QByteArrayLiteral("EXPORT"),
+        QByteArrayLiteral("CLE-RESIDENTIEL"), QByteArrayLiteral("GRAVE-MIF")};
+    return numero >= 1 && numero <= 6 ? kSignatures[numero - 1] : QByteArray();
 }
 
 int EngravedColour(quint32 numeroGrave) {
     const int v = int(numeroGrave >> 26);
     if (v <= 15) {
-        switch (v) {
-        case 4:
-            return 10;
-        case 6:
-            return 4;
-        case 7:
-            return 6;
-        case 8:
-            return 7;
-        case 9:
-            return 8;
-        case 10:
-            return 13;
-        case 11:
-            return 9;
-        default:
-            return v;
-        }
+        static const QMap<int, int> kExceptions{{4, 10}, {6, 4},   {7, 6}, {8, 7},
+                                                {9, 8},  {10, 13}, {11, 9}};
+        return kExceptions.value(v, v);
     }
     if (v <= 19)
         return v - 16;
@@ -176,6 +207,7 @@ int EngravedKind(quint32 numeroGrave) {
 CouleurIdentifiee CouleurDepuisOctet(int typeCle, int n) {
     CouleurIdentifiee resultat{true, typeCle, 0};
     if (n >= 33 && n <= 116) {
+        // Only the radio keys may carry their colour higher up.
         if (n >= 54) {
             if (typeCle == 4)
                 n -= 21;
@@ -200,94 +232,23 @@ int DecodeIdentification(quint8 octetType, const QByteArray& serie, AccesMemoire
     typeCle = octetType;
     couleur = 0;
     if (SansCleUtilisable(octetType))
-        return 2;
+        return kSansCle;
 
-    // A Mifare export key says in block 60 which family it belongs to.
     QByteArray marqueExport;
-    if (typeCle == 9) {
-        QByteArray bloc60;
-        const int lecture = memoire.lireBloc(60, bloc60);
-        if (lecture == 2) {
-            typeCle = 16;
-        } else if (lecture != 0) {
-            return 1;
-        } else {
-            const QByteArray marque = Dechiffre(serie, 60, bloc60).left(6);
-            if (marque == Signature(1))
-                typeCle = 41;
-            else if (marque == Signature(2))
-                typeCle = 18;
-            else
-                marqueExport = marque;
-        }
-    }
+    if (typeCle == 9 && FamilleExport(serie, memoire, typeCle, marqueExport) != kIdentifiee)
+        return kEchec;
+    if (typeCle == 11 || typeCle == 12 || typeCle == 18)
+        return IdentifieGravee(serie, memoire, typeCle, couleur);
 
-    int n = 0;
-    QByteArray dechiffre;
-    switch (typeCle) {
-    case 2:
-    case 4:
-    case 41: {
-        const LectureOctet octet = OctetDepuisBloc62(serie, memoire, dechiffre);
-        if (octet.resultat != 0 || dechiffre.left(15) != Signature(5))
-            return 1;
-        n = octet.n;
-        break;
-    }
-    case 5:
-    case 16:
-        n = 46;
-        break;
-    case 6: {
-        QByteArray unite3;
-        if (memoire.lirePage(3, unite3) != 0)
-            return 1;
-        if (unite3.left(6) == Signature(3))
-            typeCle = 61;
-        n = quint8(unite3.at(7));
-        break;
-    }
-    case 9: {
-        const LectureOctet octet = OctetDepuisBloc62(serie, memoire, dechiffre);
-        if (octet.resultat != 0)
-            return 1;
-        n = octet.n;
-        if (n >= 96 && n <= 116)
-            typeCle = 17;
-        if (marqueExport != Signature(4))
-            return 1;
-        break;
-    }
-    case 11:
-    case 12: {
-        QByteArray unite3;
-        if (memoire.lirePage(3, unite3) != 0)
-            return 1;
-        if (unite3.left(6) != Signature(2))
-            return 2;
-        couleur = EngravedColour(ValeurPetitBoutiste(unite3, 12));
-        return 0;
-    }
-    case 18: {
-        const LectureOctet octet = OctetDepuisBloc62(serie, memoire, dechiffre);
-        if (octet.resultat != 0 || dechiffre.mid(4, 9) != Signature(6))
-            return 1;
-        const quint32 numeroGrave = ValeurPetitBoutiste(dechiffre, 0);
-        typeCle = EngravedKind(numeroGrave);
-        // An engraved number outside both kinds leaves a key of type 0 and colour 0.
-        couleur = typeCle == 0 ? 0 : EngravedColour(numeroGrave);
-        return 0;
-    }
-    default:
-        return 0;
-    }
-
-    const CouleurIdentifiee lue = CouleurDepuisOctet(typeCle, n);
+    const Etape etape = OctetIdentification(serie, memoire, typeCle, marqueExport);
+    if (etape.resultat != kIdentifiee || etape.octet < 0)
+        return etape.resultat;
+    const CouleurIdentifiee lue = CouleurDepuisOctet(typeCle, etape.octet);
     typeCle = lue.type;
     if (!lue.acceptee)
-        return 1;
+        return kEchec;
     couleur = lue.couleur;
-    return 0;
+    return kIdentifiee;
 }
 
 bool PorteCodeSmuc(int typeCle) {
