@@ -1,6 +1,7 @@
 // Portiva: start-up, then the login screen (which logs in by itself when it can).
 #include "Ecrans.h"
 
+#include "keys/LiaisonProgrammateur.h"
 #include "shell/Demarrage.h"
 #include "shell/PTV0014.h"
 
@@ -14,6 +15,7 @@ int main(int argc, char* argv[]) {
 
     if (!demarrer())
         return 0;
+    installerLiaisonProgrammateur();
     enregistrerTousLesEcrans();
 
     QPointer<PTV0014> connexion = new PTV0014;

@@ -152,7 +152,7 @@ QString ReadProgrammerVersion(LiaisonSerie& liaison) {
     return {};
 }
 
-bool FindProgrammer(LiaisonSerie& liaison, const QString& dossier) {
+bool ChercherProgrammateur(LiaisonSerie& liaison) {
     bool trouve = false;
     const int memorise = PortMemorise();
     if (memorise > 0) {
@@ -164,9 +164,14 @@ bool FindProgrammer(LiaisonSerie& liaison, const QString& dossier) {
         ClosePort(liaison);
         trouve = ScanForProgrammer(liaison);
     }
-    if (!trouve)
+    if (trouve)
+        MemoriserPort(liaison.port());
+    return trouve;
+}
+
+bool FindProgrammer(LiaisonSerie& liaison, const QString& dossier) {
+    if (!ChercherProgrammateur(liaison))
         return false;
-    MemoriserPort(liaison.port());
 
     QString version;
     QString fichier;

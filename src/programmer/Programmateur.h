@@ -32,6 +32,8 @@ bool CheckProgrammer(LiaisonSerie& liaison, const QString& dossier,
 // and loads a newer firmware from `dossier` when there is one. The link is left open on the
 // programmer's port.
 bool FindProgrammer(LiaisonSerie& liaison, const QString& dossier);
+// The search part of FindProgrammer: the remembered port, then the scan; remembers the port found.
+bool ChercherProgrammateur(LiaisonSerie& liaison);
 // 0 when the programmer answers a Ping on port `numero`; the port is left open.
 int ProbePort(LiaisonSerie& liaison, int numero);
 // Probes every port that opens, in ascending order; every port is left closed.

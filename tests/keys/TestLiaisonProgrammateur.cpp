@@ -1,0 +1,138 @@
+// The programmer link in the program's windows: ports from Portiva.ini, the update notice, the
+// progress window during a load, and the failure that ends the program.
+#include "BancSerie.h"
+#include "EnvironnementTest.h"
+
+#include "keys/LiaisonProgrammateur.h"
+#include "programmer/Programmateur.h"
+#include "shell/Declaration.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QLabel>
+#include <QProgressBar>
+#include <QTest>
+#include <QTimer>
+
+using progsim::Panne;
+
+namespace {
+
+QByteArray image(int modele, int version) {
+    QByteArray octets(kTailleImage, '\x11');
+    octets[kOctetModeleImage] = static_cast<char>(modele);
+    octets[kOctetVersionImage] = static_cast<char>(version);
+    return octets;
+}
+
+void ecrireImage(EnvironnementTest& env, const QByteArray& octets) {
+    QFile f(env.chemin("prog.prg"));
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(octets);
+}
+
+} // namespace
+
+class TestLiaisonProgrammateur : public QObject {
+    Q_OBJECT
+
+private slots:
+    void portsDuFichierDeConfiguration() {
+        EnvironnementTest env;
+        env.demarrerAvecBase();
+        env.ecrireFichier("Portiva.ini", "[System]\r\nLangue=Fr\r\n[Ports]\r\nCOM3=/dev/ttyUSB0\r\n"
+                                         "COM12 = \"/tmp/portiva com12\"\r\n");
+        QCOMPARE(peripheriquePort(3), QStringLiteral("/dev/ttyUSB0"));
+        QCOMPARE(peripheriquePort(12), QStringLiteral("/tmp/portiva com12"));
+        QCOMPARE(peripheriquePort(1), QStringLiteral("/dev/ttyS0"));
+        QCOMPARE(peripheriquePort(16), QStringLiteral("/dev/ttyS15"));
+    }
+
+    void miseAJourAvecFenetreDeProgression() {
+        EnvironnementTest env;
+        env.copierLangues();
+        env.demarrerAvecBase();
+        SignalementsEcran signalements;
+        installerSignalements(&signalements);
+        BancSerie banc;
+        progsim::Emulateur& emulateur = banc.emulateur(2, 81, 7);
+        ecrireImage(env, image(81, 8));
+
+        int valeurVue = -1;
+        QString texteVu;
+        int appels = 0;
+        // Looks at the window once, a good part of the way through the first region.
+        QTimer sonde;
+        QObject::connect(&sonde, &QTimer::timeout, [&] {
+            auto* fenetre = signalements.fenetre();
+            if (!fenetre || valeurVue >= 0)
+                return;
+            auto* barre = fenetre->findChild<QProgressBar*>("PrgMiseAJour");
+            if (barre->value() < 1000)
+                return;
+            valeurVue = barre->value();
+            texteVu = fenetre->findChild<QLabel*>("LblMiseAJour")->text();
+            QVERIFY(fenetre->isVisible());
+            QCOMPARE(barre->maximum(), 3584);
+            if (qEnvironmentVariableIsSet("PORTIVA_CAPTURES"))
+                fenetre->grab().save(qEnvironmentVariable("PORTIVA_CAPTURES") + "/mise-a-jour.png");
+        });
+        sonde.start(5);
+
+        signalements.terminerProgramme = [&] { ++appels; };
+        LiaisonSerie liaison;
+        QVERIFY(CheckProgrammer(liaison, env.dossier()));
+        installerSignalements(nullptr);
+
+        QCOMPARE(env.dialogues.textes(),
+                 QStringList("Votre programmateur va être mis à jour.\r\n"
+                             "Cette opération peut prendre quelques minutes."));
+        QCOMPARE(env.dialogues.messages.first().icone, Icone::Information);
+        QVERIFY(valeurVue >= 1000);
+        QCOMPARE(texteVu, QStringLiteral("Mise à jour du programmateur en cours..."));
+        QVERIFY(!signalements.fenetre());
+        QCOMPARE(appels, 0);
+        QCOMPARE(emulateur.versionRapportee(), QStringLiteral("81.08"));
+    }
+
+    void echecTermineLeProgramme() {
+        EnvironnementTest env;
+        env.copierLangues();
+        env.demarrerAvecBase();
+        SignalementsEcran signalements;
+        installerSignalements(&signalements);
+        BancSerie banc;
+        progsim::Emulateur& emulateur = banc.emulateur(1, 81, 7);
+        emulateur.ajouterPanne({Panne::Corrompre, 4, 0, 0, {}});
+        ecrireImage(env, image(81, 8));
+        int appels = 0;
+        signalements.terminerProgramme = [&] { ++appels; };
+        LiaisonSerie liaison;
+        QVERIFY(!CheckProgrammer(liaison, env.dossier()));
+        installerSignalements(nullptr);
+        QCOMPARE(appels, 1);
+        QCOMPARE(env.dialogues.messages.size(), 2);
+        QCOMPARE(env.dialogues.messages.last().texte, QStringLiteral("Erreur de communication !"));
+        QCOMPARE(env.dialogues.messages.last().icone, Icone::Critique);
+        QVERIFY(!signalements.fenetre());
+    }
+
+    void avertissementDePort() {
+        EnvironnementTest env;
+        SignalementsEcran signalements;
+        installerSignalements(&signalements);
+        BancSerie banc;
+        LiaisonSerie liaison;
+        OpenPort(liaison, 4);
+        QVERIFY(!EnsurePortOpen(liaison));
+        installerSignalements(nullptr);
+        QCOMPARE(env.dialogues.messages.size(), 1);
+        QVERIFY(env.dialogues.messages.first().texte.startsWith(
+            QStringLiteral("Le programmateur (branché sur le port série COM4) n'est pas (plus)")));
+        QCOMPARE(env.dialogues.messages.first().icone, Icone::Critique);
+        QCOMPARE(env.dialogues.messages.first().boutons, Boutons::Ok);
+    }
+};
+
+QTEST_MAIN(TestLiaisonProgrammateur)
+#include "TestLiaisonProgrammateur.moc"
