@@ -91,6 +91,10 @@ void SignalementsEcran::echecMiseAJour() {
         terminerProgramme();
 }
 
+void SignalementsEcran::supportNonTraite(const QString& texte) {
+    dialogues().message(texte, Icone::Aucune, Boutons::Ok);
+}
+
 QWidget* SignalementsEcran::fenetre() const {
     return m_fenetre;
 }

@@ -26,6 +26,7 @@ public:
     void progressionMiseAJour(int faits, int total) override;
     void finMiseAJour() override;
     void echecMiseAJour() override;
+    void supportNonTraite(const QString& texte) override;
 
     // The progress window while a load is under way, else nullptr.
     QWidget* fenetre() const;
