@@ -1,0 +1,260 @@
+// portiva-prog: the key programmer from the command line, for technicians. Data on standard
+// output (one JSON object with --json), messages on standard error, fixed exit statuses.
+#include "keys/LiaisonProgrammateur.h"
+#include "programmer/Centrales.h"
+#include "programmer/EmiRecep.h"
+#include "programmer/Programmateur.h"
+#include "programmer/Signalements.h"
+#include "shell/Declaration.h"
+#include "shell/Fichiers.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <cstdio>
+#include <optional>
+
+namespace {
+
+enum Statut { kSucces = 0, kUsage = 2, kIntrouvable = 3, kEchange = 5 };
+
+const char* kUsageTexte =
+    "Usage : portiva-prog [--port N | --device CHEMIN] [--json] COMMANDE\n"
+    "Commandes :\n"
+    "  ports            les ports série qui s'ouvrent (1 à 16)\n"
+    "  find             cherche le programmateur (port mémorisé, puis balayage), affiche son\n"
+    "                   port et sa version et mémorise le port\n"
+    "  version          version du programmateur (sur --port, --device ou le port mémorisé)\n"
+    "  firmware FICHIER charge l'image FICHIER dans le programmateur\n"
+    "Options :\n"
+    "  --port N         le port N seulement (COM<N> de la section [Ports] de Portiva.ini)\n"
+    "  --device CHEMIN  le périphérique CHEMIN, vu comme le port N (1 sans --port) ; le port\n"
+    "                   n'est alors pas mémorisé\n"
+    "  --json           un objet JSON sur la sortie standard\n"
+    "Statut : 0 succès, 2 usage, 3 aucun programmateur ne répond, 5 échange en échec.\n";
+
+struct Options {
+    std::optional<int> port;
+    QString peripherique;
+    bool json = false;
+    QString commande;
+    QStringList arguments;
+};
+
+struct Sortie {
+    bool json = false;
+
+    int erreur(int statut, const QString& message) const {
+        std::fprintf(stderr, "%s\n", qPrintable(message));
+        if (json)
+            donnees({{QStringLiteral("error"), message}, {QStringLiteral("status"), statut}}, {});
+        return statut;
+    }
+    void donnees(const QJsonObject& objet, const QString& texte) const {
+        if (json)
+            std::printf("%s\n", QJsonDocument(objet).toJson(QJsonDocument::Compact).constData());
+        else if (!texte.isEmpty())
+            std::printf("%s\n", qPrintable(texte));
+        std::fflush(stdout);
+    }
+};
+
+// Warnings of the link go to standard error.
+struct SignalementsConsole : Signalements {
+    void portIndisponible(const QString& texte) override {
+        QString ligne = texte;
+        std::fprintf(stderr, "%s\n",
+                     qPrintable(ligne.replace(QLatin1Char('\r'), QLatin1Char('\n'))));
+    }
+};
+
+std::optional<Options> lireOptions(QStringList args) {
+    Options options;
+    args.removeFirst();
+    while (!args.isEmpty()) {
+        const QString a = args.takeFirst();
+        if (a == QLatin1String("--json")) {
+            options.json = true;
+        } else if (a == QLatin1String("--port") && !args.isEmpty()) {
+            bool nombre = false;
+            const int port = args.takeFirst().toInt(&nombre);
+            if (!nombre || port < 0 || port > kPortMax)
+                return std::nullopt;
+            options.port = port;
+        } else if (a == QLatin1String("--device") && !args.isEmpty()) {
+            options.peripherique = args.takeFirst();
+        } else if (a.startsWith(QLatin1String("-")) || !options.commande.isEmpty()) {
+            if (options.commande.isEmpty())
+                return std::nullopt;
+            options.arguments.append(a);
+        } else {
+            options.commande = a;
+        }
+    }
+    return options;
+}
+
+QString nomPort(int port) {
+    return QStringLiteral("COM%1 (%2)").arg(port).arg(cheminPort(port));
+}
+
+// The programmer's port: the one given, else the remembered one then the scan (`chercher`), else
+// the remembered one alone. 0 when no programmer answers.
+int localiser(LiaisonSerie& liaison, const Options& options, bool chercher) {
+    if (options.port || !options.peripherique.isEmpty()) {
+        const int port = options.port.value_or(1);
+        return ProbePort(liaison, port) == 0 ? port : 0;
+    }
+    if (chercher)
+        return ChercherProgrammateur(liaison) ? liaison.port() : 0;
+    const int memorise = PortMemorise();
+    return memorise > 0 && ProbePort(liaison, memorise) == 0 ? memorise : 0;
+}
+
+QString lireVersion(LiaisonSerie& liaison) {
+    QString version;
+    for (int essai = 0; essai < 3 && version.isEmpty(); ++essai)
+        version = ReadProgrammerVersion(liaison);
+    return version;
+}
+
+int commandePorts(const Sortie& sortie) {
+    LiaisonSerie liaison;
+    const QList<int> ports = ListPorts(liaison);
+    QJsonArray liste;
+    QStringList lignes;
+    for (int port : ports) {
+        liste.append(port);
+        lignes.append(nomPort(port));
+    }
+    sortie.donnees({{QStringLiteral("ports"), liste}},
+                   lignes.isEmpty() ? QStringLiteral("Aucun port série disponible.")
+                                    : lignes.join('\n'));
+    return kSucces;
+}
+
+int introuvable(const Sortie& sortie, const Options& options, bool chercher) {
+    if (!chercher && !options.port && options.peripherique.isEmpty() && PortMemorise() == 0)
+        return sortie.erreur(kIntrouvable,
+                             QStringLiteral("Aucun port mémorisé : lancez « portiva-prog "
+                                            "find » ou donnez --port N."));
+    return sortie.erreur(kIntrouvable, QStringLiteral("Le programmateur n'a pas été trouvé !"));
+}
+
+int commandeVersion(const Sortie& sortie, const Options& options, bool chercher) {
+    LiaisonSerie liaison;
+    const int port = localiser(liaison, options, chercher);
+    if (port == 0)
+        return introuvable(sortie, options, chercher);
+    if (chercher && options.peripherique.isEmpty())
+        MemoriserPort(port);
+    const QString version = lireVersion(liaison);
+    if (version.isEmpty())
+        return sortie.erreur(kEchange,
+                             QStringLiteral("La version du programmateur n'a pas pu être lue."));
+    sortie.donnees({{QStringLiteral("port"), port}, {QStringLiteral("version"), version}},
+                   chercher ? QStringLiteral("Programmateur trouvé sur le port %1, version %2")
+                                  .arg(nomPort(port), version)
+                            : version);
+    return kSucces;
+}
+
+int commandeFirmware(const Sortie& sortie, const Options& options) {
+    if (options.arguments.size() != 1)
+        return sortie.erreur(kUsage, QStringLiteral("firmware : donnez le fichier de l'image."));
+    const QString chemin = options.arguments.first();
+    QFile fichier(chemin);
+    if (!fichier.open(QIODevice::ReadOnly))
+        return sortie.erreur(kUsage, QStringLiteral("Impossible de lire « %1 ».").arg(chemin));
+    const QByteArray image = fichier.readAll();
+    const QString versionImage = FirmwareVersionText(image);
+    if (image.size() != kTailleImage || !versionImage.startsWith(QLatin1Char('V')))
+        return sortie.erreur(kUsage, QStringLiteral("« %1 » n'est pas une image de firmware du "
+                                                    "programmateur (%2 octets, version en 1BFFC).")
+                                         .arg(chemin)
+                                         .arg(kTailleImage));
+
+    LiaisonSerie liaison;
+    const int port = localiser(liaison, options, true);
+    if (port == 0)
+        return introuvable(sortie, options, true);
+    const QString avant = lireVersion(liaison);
+    if (avant.isEmpty())
+        return sortie.erreur(kEchange,
+                             QStringLiteral("La version du programmateur n'a pas pu être lue."));
+    // An image for another model would leave the programmer unusable.
+    if (versionImage.mid(1, 2) != avant.left(2))
+        return sortie.erreur(kUsage, QStringLiteral("L'image %1 n'est pas pour ce programmateur "
+                                                    "(version %2).")
+                                         .arg(versionImage, avant));
+
+    std::fprintf(stderr, "Programmateur sur le port %s, version %s ; chargement de %s.\n",
+                 qPrintable(nomPort(port)), qPrintable(avant), qPrintable(versionImage));
+    int dernierPourcent = -1;
+    const int resultat = ChargerFirmware(liaison, image, [&](int faits, int total) {
+        const int pourcent = faits * 100 / total;
+        if (pourcent == dernierPourcent && faits != total)
+            return;
+        dernierPourcent = pourcent;
+        std::fprintf(stderr, "\rChargement : %d/%d morceaux (%d %%)", faits, total, pourcent);
+        std::fflush(stderr);
+    });
+    std::fprintf(stderr, "\n");
+    if (resultat != 0)
+        return sortie.erreur(kEchange, QStringLiteral("Erreur de communication !"));
+    const QString apres = lireVersion(liaison);
+    if (apres.isEmpty())
+        return sortie.erreur(kEchange,
+                             QStringLiteral("La version du programmateur n'a pas pu être lue."));
+    sortie.donnees(
+        {{QStringLiteral("port"), port}, {QStringLiteral("version"), apres}},
+        QStringLiteral("Firmware chargé ; le programmateur indique la version %1").arg(apres));
+    return kSucces;
+}
+
+} // namespace
+
+int main(int argc, char* argv[]) {
+    QCoreApplication application(argc, argv);
+    const QStringList args = QCoreApplication::arguments();
+    if (args.contains(QLatin1String("--help")) || args.contains(QLatin1String("-h"))) {
+        std::fputs(kUsageTexte, stdout);
+        return kSucces;
+    }
+    const std::optional<Options> options = lireOptions(args);
+    Sortie sortie{options && options->json};
+    if (!options || options->commande.isEmpty()) {
+        std::fputs(kUsageTexte, stderr);
+        return kUsage;
+    }
+
+    etat().CheminIni = cheminApplication(QStringLiteral("Portiva.ini"));
+    definirTimingFactor(etat().TimingFactor);
+    if (!options->peripherique.isEmpty()) {
+        const int port = options->port.value_or(1);
+        const QString peripherique = options->peripherique;
+        definirResolveurPort(
+            [port, peripherique](int n) { return n == port ? peripherique : QString(); });
+    } else {
+        definirResolveurPort(peripheriquePort);
+    }
+    SignalementsConsole signalementsConsole;
+    installerSignalements(&signalementsConsole);
+
+    const QString& commande = options->commande;
+    const bool sansArgument = options->arguments.isEmpty();
+    if (commande == QLatin1String("ports") && sansArgument)
+        return commandePorts(sortie);
+    if (commande == QLatin1String("find") && sansArgument)
+        return commandeVersion(sortie, *options, true);
+    if (commande == QLatin1String("version") && sansArgument)
+        return commandeVersion(sortie, *options, false);
+    if (commande == QLatin1String("firmware"))
+        return commandeFirmware(sortie, *options);
+    std::fprintf(stderr, "Commande inconnue ou arguments en trop : %s\n\n%s", qPrintable(commande),
+                 kUsageTexte);
+    return kUsage;
+}
