@@ -13,6 +13,7 @@
 #include <poll.h>
 #include <pty.h>
 #include <sys/eventfd.h>
+#include <sys/prctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -328,6 +329,8 @@ std::optional<ReglePanne> pannePour(QList<Emulateur::Etat::Regle>& regles, int c
 } // namespace
 
 void Emulateur::boucle() {
+    // Wake-ups of the paced line are due to the microsecond: no timer slack on this thread.
+    ::prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
     Fil& fil = *m_fil;
     const QByteArray cle = FixedKey(kNumeroLinkKey);
 
