@@ -41,14 +41,11 @@ private slots:
     }
 
     void graineNulleChoisitToujoursS0() {
-        // With seed 0 every output byte comes from s0 of the rotating state, so a key whose only
-        // set bit is the top bit of s0 gives a stream with a single bit walking down the bytes.
-        const QByteArray cle = QByteArray::fromHex("80000000");
-        const QByteArray flux = Crypt(cle, 0, QByteArray(8, '\0'));
-        // After one rotation the top bit has left s0 (it went to s3); s0 takes s1's top bit.
-        QCOMPARE(flux, QByteArray(8, '\0'));
-        const QByteArray cle2 = QByteArray::fromHex("40000000");
-        QCOMPARE(Crypt(cle2, 0, QByteArray(2, '\0')), QByteArray::fromHex("8000"));
+        // With seed 0 every output byte is s0 after the rotations: a key whose only set bit is
+        // bit 6 of s0 gives 0x80 (that bit moved up into the top of s0), then nothing while the
+        // bit travels through s3, s2 and s1.
+        const QByteArray flux = Crypt(QByteArray::fromHex("40000000"), 0, QByteArray(8, '\0'));
+        QCOMPARE(flux, QByteArray::fromHex("8000000000000000"));
     }
 
     void clesFixes() {

@@ -109,7 +109,9 @@ private slots:
             attendus.append(port);
         attendus.append({2, 3, 5});
         QCOMPARE(banc.portsEssayes.mid(0, attendus.size()), attendus);
-        QVERIFY(!banc.portsEssayes.contains(9) || banc.portsEssayes.indexOf(9) < 17);
+        // Port 9 opens but is never probed: the scan stopped at the programmer.
+        for (int port : banc.portsEssayes.mid(attendus.size()))
+            QCOMPARE(port, 5);
         QVERIFY(liaison.ouvert());
         QCOMPARE(liaison.port(), qint16(5));
         QVERIFY(emulateur.nombreRequetes(1) >= 1);
