@@ -1,5 +1,7 @@
 // portiva-prog: the key programmer from the command line, for technicians. Data on standard
 // output (one JSON object with --json), messages on standard error, fixed exit statuses.
+#include "CommandesCle.h"
+
 #include "keys/LiaisonProgrammateur.h"
 #include "programmer/Centrales.h"
 #include "programmer/EmiRecep.h"
@@ -19,7 +21,7 @@
 
 namespace {
 
-enum Statut { kSucces = 0, kUsage = 2, kIntrouvable = 3, kEchange = 5 };
+enum Statut { kSucces = 0, kUsage = 2, kIntrouvable = 3, kSansCle = 4, kEchange = 5 };
 
 const char* kUsageTexte =
     "Usage : portiva-prog [--port N | --device CHEMIN] [--json] COMMANDE\n"
@@ -29,12 +31,20 @@ const char* kUsageTexte =
     "                   port et sa version et mémorise le port\n"
     "  version          version du programmateur (sur --port, --device ou le port mémorisé)\n"
     "  firmware FICHIER charge l'image FICHIER dans le programmateur\n"
+    "  identify         la clé posée : série, type, couleur (et code SMUC des types 2, 4, 14,\n"
+    "                   15)\n"
+    "  read             la clé posée et ses canons (entrées 0 à 9) et la clé qu'elle remplace\n"
+    "  write CANON... [--replaces SERIE] [--hf CODE...]\n"
+    "                   écrit exactement ces canons (10 au plus), la clé remplacée et, pour\n"
+    "                   une clé à partie radio (types 4 et 41), l'enregistrement radio\n"
+    "                   (5 codes au plus) ; puis relit la clé\n"
     "Options :\n"
     "  --port N         le port N seulement (COM<N> de la section [Ports] de Portiva.ini)\n"
     "  --device CHEMIN  le périphérique CHEMIN, vu comme le port N (1 sans --port) ; le port\n"
     "                   n'est alors pas mémorisé\n"
     "  --json           un objet JSON sur la sortie standard\n"
-    "Statut : 0 succès, 2 usage, 3 aucun programmateur ne répond, 5 échange en échec.\n";
+    "Statut : 0 succès, 2 usage, 3 aucun programmateur ne répond, 4 aucune clé utilisable\n"
+    "sur le programmateur, 5 échange en échec.\n";
 
 struct Options {
     std::optional<int> port;
@@ -215,6 +225,38 @@ int commandeFirmware(const Sortie& sortie, const Options& options) {
     return kSucces;
 }
 
+// identify, read and write: the key on the programmer found by --port, --device or the
+// remembered port.
+int commandeCle(const Sortie& sortie, const Options& options) {
+    const QString& commande = options.commande;
+    DemandeEcriture demande;
+    QString message;
+    if (commande == QLatin1String("write") &&
+        !lireDemandeEcriture(options.arguments, demande, message))
+        return sortie.erreur(kUsage, message);
+    if (commande != QLatin1String("write") && !options.arguments.isEmpty())
+        return sortie.erreur(kUsage, QStringLiteral("%1 ne prend pas d'argument.").arg(commande));
+
+    LiaisonSerie liaison;
+    if (localiser(liaison, options, false) == 0)
+        return introuvable(sortie, options, false);
+    RapportCle rapport;
+    IssueCommande issue;
+    if (commande == QLatin1String("identify"))
+        issue = identifierCle(liaison, rapport);
+    else if (commande == QLatin1String("read"))
+        issue = lireCle(liaison, rapport);
+    else
+        issue = ecrireCle(liaison, demande, rapport);
+    if (issue.sortie != kSucces)
+        return sortie.erreur(issue.sortie, issue.message);
+    // The key's fields in their documented order, which QJsonObject would not keep.
+    const QByteArray texte = sortie.json ? jsonRapport(rapport) : texteRapport(rapport).toUtf8();
+    std::fwrite(texte.constData(), 1, size_t(texte.size()), stdout);
+    std::fflush(stdout);
+    return kSucces;
+}
+
 } // namespace
 
 int main(int argc, char* argv[]) {
@@ -254,6 +296,9 @@ int main(int argc, char* argv[]) {
         return commandeVersion(sortie, *options, false);
     if (commande == QLatin1String("firmware"))
         return commandeFirmware(sortie, *options);
+    if (commande == QLatin1String("identify") || commande == QLatin1String("read") ||
+        commande == QLatin1String("write"))
+        return commandeCle(sortie, *options);
     std::fprintf(stderr, "Commande inconnue ou arguments en trop : %s\n\n%s", qPrintable(commande),
                  kUsageTexte);
     return kUsage;

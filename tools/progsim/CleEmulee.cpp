@@ -1,12 +1,23 @@
 // Keys with plain memory.
 #include "CleEmulee.h"
 
+#include <algorithm>
+
 namespace progsim {
 
+namespace {
+
+// The serial as the program writes it: the bytes s3 to s0 in hexadecimal.
+QString texteSerie(const QByteArray& octets) {
+    QByteArray renverse = octets;
+    std::reverse(renverse.begin(), renverse.end());
+    return QString::fromLatin1(renverse.toHex().toUpper());
+}
+
+} // namespace
+
 QString CleEmulee::description() const {
-    return QStringLiteral("clé de type %1, série %2")
-        .arg(octetType())
-        .arg(QString::fromLatin1(QByteArray(serie()).toHex().toUpper()));
+    return QStringLiteral("clé de type %1, série %2").arg(octetType()).arg(texteSerie(serie()));
 }
 
 CleMemoire::CleMemoire(quint8 octetType, const QByteArray& serie, Adressage adressage, bool radio)

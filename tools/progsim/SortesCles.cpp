@@ -209,16 +209,34 @@ std::optional<DefautCle> defautNomme(const QString& nom) {
 
 namespace {
 
-// A key whose memory answers come from another key lying beside it on the programmer.
-class CleDoublee : public CleMemoire {
+// A key made to a description: it says which kind it is, and with the fault "autre-cle" its
+// memory answers come from another key lying beside it on the programmer.
+class CleFabriquee : public CleMemoire {
 public:
-    using CleMemoire::CleMemoire;
+    CleFabriquee(const QString& sorte, bool autreCle, quint8 octetType, const QByteArray& serie,
+                 Adressage adressage, bool radio)
+        : CleMemoire(octetType, serie, adressage, radio)
+        , m_sorte(sorte)
+        , m_autreCle(autreCle) {}
+
     QByteArray serieEchoee() const override {
-        QByteArray autre = serie();
-        for (char& octet : autre)
-            octet = char(octet ^ 0xA5);
-        return autre;
+        QByteArray echo = serie();
+        if (m_autreCle) {
+            for (char& octet : echo)
+                octet = char(octet ^ 0xA5);
+        }
+        return echo;
     }
+    QString description() const override {
+        return QStringLiteral("%1 %2 (octet de type %3)%4")
+            .arg(m_sorte, TexteSerie(serie()))
+            .arg(octetType())
+            .arg(m_autreCle ? QStringLiteral(", une autre clé répond") : QString());
+    }
+
+private:
+    QString m_sorte;
+    bool m_autreCle;
 };
 
 // What the description asks for, checked against the kind.
@@ -442,10 +460,8 @@ std::shared_ptr<CleMemoire> fabriquerCle(const DescriptionCle& d, QString* erreu
     const bool radio = f.typeCle == 4 || f.typeCle == 17 || f.typeCle == 41;
     const auto adressage = ultralight ? CleMemoire::Adressage::Pages : CleMemoire::Adressage::Blocs;
     const QByteArray serie = OctetsSerie(d.serie);
-    std::shared_ptr<CleMemoire> cle =
-        d.defaut == DefautCle::AutreCle
-            ? std::make_shared<CleDoublee>(f.octetType, serie, adressage, radio)
-            : std::make_shared<CleMemoire>(f.octetType, serie, adressage, radio);
+    std::shared_ptr<CleMemoire> cle = std::make_shared<CleFabriquee>(
+        d.sorte, d.defaut == DefautCle::AutreCle, f.octetType, serie, adressage, radio);
 
     if (f.modele == Modele::SansMemoire) {
         // Nothing of its memory can be reached.
