@@ -82,11 +82,22 @@ int main(int argc, char** argv) {
     QTextStream sortie(stdout);
     QTextStream erreurs(stderr);
     int tours = 10;
-    const QStringList arguments = app.arguments().mid(1);
-    if (arguments.size() == 2 && arguments[0] == QLatin1String("--tours"))
-        tours = arguments[1].toInt();
-    if (tours < 1 || (!arguments.isEmpty() && arguments.size() != 2)) {
-        erreurs << "Usage : portiva-bench-cle [--tours N]\n";
+    bool pleineVitesse = false;
+    QStringList arguments = app.arguments().mid(1);
+    bool compris = true;
+    while (compris && !arguments.isEmpty()) {
+        const QString argument = arguments.takeFirst();
+        if (argument == QLatin1String("--tours") && !arguments.isEmpty())
+            tours = arguments.takeFirst().toInt(&compris);
+        else if (argument == QLatin1String("--full-speed"))
+            pleineVitesse = true;
+        else
+            compris = false;
+    }
+    if (!compris || tours < 1) {
+        erreurs << "Usage : portiva-bench-cle [--tours N] [--full-speed]\n"
+                   "  --tours N       clés de chaque sorte (10 par défaut)\n"
+                   "  --full-speed    émulateur sans cadence : le coût propre du programme\n";
         return 2;
     }
 
@@ -96,7 +107,7 @@ int main(int argc, char** argv) {
         erreurs << "Emulateur : " << erreur << "\n";
         return 5;
     }
-    emulateur.definirCadence(true);
+    emulateur.definirCadence(!pleineVitesse);
     definirResolveurPort([&emulateur](int) { return emulateur.cheminPeripherique(); });
     LiaisonSerie liaison;
     if (OpenPort(liaison, 1) != 0) {
@@ -110,8 +121,9 @@ int main(int argc, char** argv) {
                                                 {QStringLiteral("hf868"), 10},
                                                 {QStringLiteral("ultralight"), 0},
                                                 {QStringLiteral("badge-tiers-b"), 12}};
-    sortie << "Une clé prise et programmée, émulateur cadencé à 19200 bauds, " << tours
-           << " tours par sorte\n";
+    sortie << "Une clé prise et programmée, émulateur "
+           << (pleineVitesse ? "à pleine vitesse" : "cadencé à 19200 bauds") << ", " << tours
+           << " clés par sorte\n";
     Mesure total;
     for (const auto& [sorte, couleur] : sortes) {
         Mesure mesure;
@@ -160,5 +172,5 @@ int main(int argc, char** argv) {
                   .arg(100 * total.cpu / total.reel, 0, 'f', 1);
     ClosePort(liaison);
     emulateur.arreter();
-    return total.reel / total.ligne < 1.05 ? 0 : 1;
+    return pleineVitesse || total.reel / total.ligne < 1.05 ? 0 : 1;
 }
