@@ -4,6 +4,7 @@
 #include "EnvironnementTest.h"
 
 #include "keys/LiaisonProgrammateur.h"
+#include "programmer/MemoireCle.h"
 #include "programmer/Programmateur.h"
 #include "shell/Declaration.h"
 
@@ -131,6 +132,24 @@ private slots:
             QStringLiteral("Le programmateur (branché sur le port série COM4) n'est pas (plus)")));
         QCOMPARE(env.dialogues.messages.first().icone, Icone::Critique);
         QCOMPARE(env.dialogues.messages.first().boutons, Boutons::Ok);
+    }
+
+    void sorteDeCleNonTraitee() {
+        EnvironnementTest env;
+        SignalementsEcran signalements;
+        installerSignalements(&signalements);
+        LiaisonSerie liaison;
+        ListeCanons liste;
+        QCOMPARE(GetCanons(liaison, QStringLiteral("7F3A9C21"), 18, {}, liste), 1);
+        QCOMPARE(SetCanons(liaison, QStringLiteral("7F3A9C21"), 61, liste), 1);
+        installerSignalements(nullptr);
+        QCOMPARE(env.dialogues.textes(),
+                 QStringList({QStringLiteral("GetCanons : Support '18' non encore traité"),
+                              QStringLiteral("SetCanons : Support '61' non encore traité")}));
+        for (const MessageAffiche& message : env.dialogues.messages) {
+            QCOMPARE(message.icone, Icone::Aucune);
+            QCOMPARE(message.boutons, Boutons::Ok);
+        }
     }
 };
 
