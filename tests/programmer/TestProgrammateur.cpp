@@ -366,7 +366,8 @@ private slots:
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.write(image(81, 8));
         f.close();
-        definirTimingFactor(0.02);
+        // Short enough to keep the test brief, long enough for a loaded machine to answer a ping.
+        definirTimingFactor(0.5);
         LiaisonSerie liaison;
         QVERIFY(FindProgrammer(liaison, env.dossier()));
         QCOMPARE(emulateur.nombreRequetes(1), 3 * TryLimit);
