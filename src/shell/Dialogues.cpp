@@ -89,9 +89,14 @@ Reponse DialoguesQt::message(const QString& texte, Icone icone, Boutons boutons)
 }
 
 std::optional<QString> DialoguesQt::saisir(const QString& invite, const QString& valeurInitiale) {
+    return saisirAvecTitre(kTitreProgramme, invite, valeurInitiale);
+}
+
+std::optional<QString> DialoguesQt::saisirAvecTitre(const QString& titre, const QString& invite,
+                                                    const QString& valeurInitiale) {
     bool ok = false;
-    const QString valeur = QInputDialog::getText(fenetreParente(), kTitreProgramme, invite,
-                                                 QLineEdit::Normal, valeurInitiale, &ok);
+    const QString valeur = QInputDialog::getText(fenetreParente(), titre, invite, QLineEdit::Normal,
+                                                 valeurInitiale, &ok);
     if (!ok)
         return std::nullopt;
     return valeur;

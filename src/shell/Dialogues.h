@@ -23,6 +23,12 @@ public:
     virtual Reponse message(const QString& texte, Icone icone, Boutons boutons) = 0;
     // A single-field prompt; no value when the person cancels.
     virtual std::optional<QString> saisir(const QString& invite, const QString& valeurInitiale) = 0;
+    // The same prompt under a title of its own instead of the program's name.
+    virtual std::optional<QString> saisirAvecTitre(const QString& titre, const QString& invite,
+                                                   const QString& valeurInitiale) {
+        (void)titre;
+        return saisir(invite, valeurInitiale);
+    }
     // A file-open dialog; `filtres` are "Name (*.ext)" entries, `filtreChoisi` the preselected one.
     // Empty text when the person cancels. The person may type a file that does not exist yet.
     virtual QString choisirFichier(const QString& dossier, const QStringList& filtres,
@@ -48,6 +54,8 @@ class DialoguesQt : public Dialogues {
 public:
     Reponse message(const QString& texte, Icone icone, Boutons boutons) override;
     std::optional<QString> saisir(const QString& invite, const QString& valeurInitiale) override;
+    std::optional<QString> saisirAvecTitre(const QString& titre, const QString& invite,
+                                           const QString& valeurInitiale) override;
     QString choisirFichier(const QString& dossier, const QStringList& filtres,
                            int filtreChoisi) override;
     void afficherImpression(const QString& chemin) override;

@@ -27,8 +27,17 @@ Reponse DialoguesScriptes::message(const QString& texte, Icone icone, Boutons bo
     }
 }
 
-std::optional<QString> DialoguesScriptes::saisir(const QString& invite, const QString&) {
+std::optional<QString> DialoguesScriptes::saisir(const QString& invite,
+                                                 const QString& valeurInitiale) {
+    return saisirAvecTitre(kTitreProgramme, invite, valeurInitiale);
+}
+
+std::optional<QString> DialoguesScriptes::saisirAvecTitre(const QString& titre,
+                                                          const QString& invite,
+                                                          const QString& valeurInitiale) {
     invites << invite;
+    titresSaisies << titre;
+    valeursProposees << valeurInitiale;
     return saisies.isEmpty() ? std::nullopt : saisies.dequeue();
 }
 
@@ -56,6 +65,8 @@ QStringList DialoguesScriptes::textes() const {
 void DialoguesScriptes::effacer() {
     messages.clear();
     invites.clear();
+    titresSaisies.clear();
+    valeursProposees.clear();
     impressions.clear();
     contenusImprimes.clear();
 }

@@ -23,6 +23,8 @@ public:
 
     Reponse message(const QString& texte, Icone icone, Boutons boutons) override;
     std::optional<QString> saisir(const QString& invite, const QString& valeurInitiale) override;
+    std::optional<QString> saisirAvecTitre(const QString& titre, const QString& invite,
+                                           const QString& valeurInitiale) override;
     QString choisirFichier(const QString& dossier, const QStringList& filtres,
                            int filtreChoisi) override;
     void afficherImpression(const QString& chemin) override;
@@ -38,6 +40,8 @@ public:
     // What was shown.
     QList<MessageAffiche> messages;
     QStringList invites;
+    QStringList titresSaisies;    // title of each prompt ("Portiva" unless it has its own)
+    QStringList valeursProposees; // the answer each prompt offered before any typing
     QStringList dossiersProposes;
     QList<QStringList> filtresProposes;
     QList<int> filtresChoisis;

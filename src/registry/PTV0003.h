@@ -1,0 +1,38 @@
+// Residence screen: creates, changes or deletes a residence and leads to its doors and apartments.
+#pragma once
+
+#include "shell/Ecran.h"
+
+#include <memory>
+
+namespace Ui {
+class PTV0003;
+}
+
+class PTV0003 : public Ecran {
+    Q_OBJECT
+public:
+    explicit PTV0003(QWidget* parent = nullptr);
+    ~PTV0003() override;
+
+protected:
+    void keyPressEvent(QKeyEvent* evenement) override;
+
+private:
+    void remplirResidence();
+    void remplirPortes();
+    void remplirAppartements();
+
+    void enregistrer();
+    void supprimer();
+    void retour();
+    void clicPorte(int ligne);
+    void clicAppartement(int ligne);
+    void ajouterCentrale();
+    void creerAppartement();
+    void creationAutomatique();
+    // A new residence is saved first; false when that save was refused.
+    bool residenceEnregistree();
+
+    std::unique_ptr<Ui::PTV0003> ui;
+};

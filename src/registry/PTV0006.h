@@ -1,0 +1,34 @@
+// Apartment screen: creates, changes or deletes an apartment and lists its keys with their type
+// picture and colour swatch.
+#pragma once
+
+#include "shell/Ecran.h"
+
+#include <memory>
+
+namespace Ui {
+class PTV0006;
+}
+
+class PTV0006 : public Ecran {
+    Q_OBJECT
+public:
+    explicit PTV0006(QWidget* parent = nullptr);
+    ~PTV0006() override;
+
+protected:
+    void keyPressEvent(QKeyEvent* evenement) override;
+
+private:
+    void lireAppartement();
+    void AffichCles();
+    void enregistrer();
+    void supprimer();
+    void retourResidence();
+    void clicCle(int ligne);
+    void creerCle();
+    // Opens the single key screen on `IdCle`, when the program has one.
+    void ouvrirCle();
+
+    std::unique_ptr<Ui::PTV0006> ui;
+};
