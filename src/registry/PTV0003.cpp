@@ -13,7 +13,6 @@
 #include "store/Requete.h"
 
 #include <QKeyEvent>
-#include <QShortcut>
 
 using namespace registre;
 
@@ -73,9 +72,6 @@ PTV0003::PTV0003(QWidget* parent)
     connect(ui->CmdCreationAuto, &QPushButton::clicked, this, &PTV0003::creationAutomatique);
     surClicGrille(ui->MsgPorte, this, [this](int ligne) { clicPorte(ligne); });
     surClicGrille(ui->MsgAppart, this, [this](int ligne) { clicAppartement(ligne); });
-    auto* echap = new QShortcut(QKeySequence(Qt::Key_Escape), this);
-    echap->setContext(Qt::WidgetWithChildrenShortcut);
-    connect(echap, &QShortcut::activated, ui->CmdRetour, &QPushButton::click);
 }
 
 PTV0003::~PTV0003() = default;
@@ -258,10 +254,16 @@ void PTV0003::creationAutomatique() {
 }
 
 void PTV0003::keyPressEvent(QKeyEvent* evenement) {
-    // Enter saves, except in the comment where it starts a new line.
-    if (evenement->key() == Qt::Key_Return || evenement->key() == Qt::Key_Enter) {
+    // Enter saves, except in the comment where it starts a new line; Escape goes back.
+    switch (evenement->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
         ui->CmdEnregistrerRes->click();
         return;
+    case Qt::Key_Escape:
+        ui->CmdRetour->click();
+        return;
+    default:
+        Ecran::keyPressEvent(evenement);
     }
-    Ecran::keyPressEvent(evenement);
 }

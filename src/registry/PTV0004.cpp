@@ -11,7 +11,7 @@
 #include "shell/Navigation.h"
 #include "store/Requete.h"
 
-#include <QShortcut>
+#include <QKeyEvent>
 
 using namespace registre;
 
@@ -70,9 +70,6 @@ PTV0004::PTV0004(QWidget* parent)
     connect(ui->CmdEnregistrer, &QPushButton::clicked, this, &PTV0004::enregistrer);
     connect(ui->CmdSupprimer, &QPushButton::clicked, this, &PTV0004::supprimer);
     connect(ui->CmdRetour, &QPushButton::clicked, this, &PTV0004::retourResidence);
-    auto* echap = new QShortcut(QKeySequence(Qt::Key_Escape), this);
-    echap->setContext(Qt::WidgetWithChildrenShortcut);
-    connect(echap, &QShortcut::activated, ui->CmdRetour, &QPushButton::click);
 }
 
 PTV0004::~PTV0004() = default;
@@ -225,4 +222,12 @@ void PTV0004::retourResidence() {
     ui->ChkProx->setChecked(false);
     ui->ChkHF->setChecked(false);
     Navigation::instance().remplacer(this, QStringLiteral("PTV0003"));
+}
+
+void PTV0004::keyPressEvent(QKeyEvent* evenement) {
+    if (evenement->key() == Qt::Key_Escape) {
+        ui->CmdRetour->click();
+        return;
+    }
+    Ecran::keyPressEvent(evenement);
 }

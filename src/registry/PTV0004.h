@@ -18,6 +18,9 @@ public:
 
     void activer() override;
 
+protected:
+    void keyPressEvent(QKeyEvent* evenement) override;
+
 private:
     void lirePorte();
     void enregistrer();

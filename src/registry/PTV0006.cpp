@@ -17,7 +17,6 @@
 
 #include <QHeaderView>
 #include <QKeyEvent>
-#include <QShortcut>
 
 using namespace registre;
 
@@ -49,9 +48,6 @@ PTV0006::PTV0006(QWidget* parent)
     connect(ui->CmdSupprimerApp, &QPushButton::clicked, this, &PTV0006::supprimer);
     connect(ui->CmdCreerCle, &QPushButton::clicked, this, &PTV0006::creerCle);
     surClicGrille(ui->MsgCle, this, [this](int ligne) { clicCle(ligne); });
-    auto* echap = new QShortcut(QKeySequence(Qt::Key_Escape), this);
-    echap->setContext(Qt::WidgetWithChildrenShortcut);
-    connect(echap, &QShortcut::activated, ui->CmdRetour, &QPushButton::click);
 
     if (d.IdAppart == 0) {
         AffichCodeEcran(QStringLiteral("Ecran Ap001"));
@@ -183,10 +179,16 @@ void PTV0006::ouvrirCle() {
 }
 
 void PTV0006::keyPressEvent(QKeyEvent* evenement) {
-    // Enter saves, except in the comment where it starts a new line.
-    if (evenement->key() == Qt::Key_Return || evenement->key() == Qt::Key_Enter) {
+    // Enter saves, except in the comment where it starts a new line; Escape goes back.
+    switch (evenement->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
         ui->CmdEnregistrerApp->click();
         return;
+    case Qt::Key_Escape:
+        ui->CmdRetour->click();
+        return;
+    default:
+        Ecran::keyPressEvent(evenement);
     }
-    Ecran::keyPressEvent(evenement);
 }

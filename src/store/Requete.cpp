@@ -10,13 +10,21 @@ namespace store {
 namespace {
 Q_LOGGING_CATEGORY(lcSql, "portiva.sql")
 
+// An empty field's text may be a null QString, which the driver would bind as NULL; text
+// columns hold empty text instead (they are NOT NULL). An invalid QVariant still binds NULL.
+QVariant valeurLiee(const QVariant& v) {
+    if (v.typeId() == QMetaType::QString && v.toString().isNull())
+        return QVariant(QString(QLatin1String("")));
+    return v;
+}
+
 bool preparerEtExecuter(QSqlQuery& q, const QString& sql, const QVariantList& valeurs) {
     if (!q.prepare(sql)) {
         qCWarning(lcSql) << "statement refused:" << sql << q.lastError().text();
         return false;
     }
     for (const QVariant& v : valeurs)
-        q.addBindValue(v);
+        q.addBindValue(valeurLiee(v));
     if (!q.exec()) {
         // Values are not logged: they may hold personal data.
         qCWarning(lcSql) << "statement failed:" << sql << q.lastError().text();

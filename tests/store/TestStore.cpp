@@ -28,6 +28,7 @@ private slots:
     void identifiantsCroissantsJamaisReutilises();
     void textesComparesSansCasse();
     void valeursAvecGuillemetsStockeesEtRetrouvees();
+    void texteNulLieCommeTexteVide();
     void compteEnreg();
     void nomResidence();
     void transactionAnnuleeSansValidation();
@@ -112,6 +113,15 @@ void TestStore::valeursAvecGuillemetsStockeesEtRetrouvees() {
         QVERIFY(q.suivant());
         QCOMPARE(q.texte("NOM"), nom);
     }
+}
+
+void TestStore::texteNulLieCommeTexteVide() {
+    // An empty field's text is often a null QString; NOT NULL text columns take it as "".
+    const qint32 id = inserer("Residence", {{"NOM", QString()}, {"ADR", QString()}});
+    QVERIFY(id > 0);
+    QVERIFY(executer("UPDATE Residence SET VILLE = ? WHERE ID = ?", {QString(), id}));
+    Requete q("SELECT NOM, VILLE FROM Residence WHERE ID = ? AND NOM = '' AND VILLE = ''", {id});
+    QCOMPARE(q.nombre(), 1);
 }
 
 void TestStore::compteEnreg() {

@@ -1,0 +1,6 @@
+#include <QTest>
+class TestCreationAppartements : public QObject {
+    Q_OBJECT
+};
+QTEST_MAIN(TestCreationAppartements)
+#include "TestCreationAppartements.moc"

@@ -1,0 +1,6 @@
+#include <QTest>
+class TestPortes : public QObject {
+    Q_OBJECT
+};
+QTEST_MAIN(TestPortes)
+#include "TestPortes.moc"
