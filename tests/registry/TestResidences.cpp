@@ -41,6 +41,7 @@ private slots:
     void nouvelleResidenceEnregistreeAvecSaCage();
     void enregistrementRefuse_data();
     void enregistrementRefuse();
+    void residenceSansSaCageNEstPasEnregistree();
     void residenceExistanteModifieeRetourALaListe();
     void portesListeesParNomAvecLeurType();
     void appartementsListesAvecLeurNombreDeCles();
@@ -65,6 +66,7 @@ private:
 void TestResidences::init() {
     m_env = std::make_unique<EnvironnementTest>();
     m_env->demarrerAvecBase();
+    m_env->copierLangues();
     enregistrerEcransRegistry();
     m_gest = m_env->creerGestionnaire(QStringLiteral("claire"), QStringLiteral("secret"));
     m_autreGest = m_env->creerGestionnaire(QStringLiteral("paul"), QStringLiteral("secret"));
@@ -271,6 +273,20 @@ void TestResidences::enregistrementRefuse() {
     QCOMPARE(etat().IdRes, 0);
     QCOMPARE(ecranCourant(), e);
     QVERIFY(e->isVisible());
+}
+
+void TestResidences::residenceSansSaCageNEstPasEnregistree() {
+    QVERIFY(store::executer("CREATE TRIGGER refus BEFORE INSERT ON Cage "
+                            "BEGIN SELECT RAISE(ABORT, 'refus'); END"));
+    etat().IdRes = 0;
+    Ecran* e = ouvrirEcran(QStringLiteral("PTV0003"));
+    taper(nom(e), QStringLiteral("Neuve"));
+    QTest::mouseClick(bouton(e, "CmdEnregistrerRes"), Qt::LeftButton);
+    QCOMPARE(m_env->dialogues.textes(),
+             QStringList{"La base de données a refusé la modification : rien n'a été modifié."});
+    QCOMPARE(compterLignes("Residence"), 0);
+    QCOMPARE(etat().IdRes, 0);
+    QVERIFY(!bouton(e, "CmdSupprimerRes")->isEnabled());
 }
 
 void TestResidences::residenceExistanteModifieeRetourALaListe() {
