@@ -1,4 +1,8 @@
 // Registers every screen of the program with the navigation: one call per layer.
 #include "Ecrans.h"
 
-void enregistrerTousLesEcrans() {}
+#include "registry/Ecrans.h"
+
+void enregistrerTousLesEcrans() {
+    enregistrerEcransRegistry();
+}
