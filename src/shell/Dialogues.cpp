@@ -116,6 +116,19 @@ QString DialoguesQt::choisirFichier(const QString& dossier, const QStringList& f
     return QDir::toNativeSeparators(dialogue.selectedFiles().constFirst());
 }
 
+QString DialoguesQt::choisirFichierEnregistrement(const QString& chemin, const QStringList& filtres,
+                                                  int filtreChoisi) {
+    QFileDialog dialogue(fenetreParente(), kTitreProgramme, chemin);
+    dialogue.setFileMode(QFileDialog::AnyFile);
+    dialogue.setAcceptMode(QFileDialog::AcceptSave);
+    dialogue.setNameFilters(filtres);
+    if (filtreChoisi >= 0 && filtreChoisi < filtres.size())
+        dialogue.selectNameFilter(filtres.at(filtreChoisi));
+    if (dialogue.exec() != QDialog::Accepted || dialogue.selectedFiles().isEmpty())
+        return {};
+    return QDir::toNativeSeparators(dialogue.selectedFiles().constFirst());
+}
+
 void DialoguesQt::afficherImpression(const QString& chemin) {
     if (visionneuse())
         visionneuse()(chemin);

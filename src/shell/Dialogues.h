@@ -35,6 +35,12 @@ public:
                                    int filtreChoisi) = 0;
     // Shows a text file (the residence printout) and returns once the viewer is closed.
     virtual void afficherImpression(const QString& chemin) = 0;
+    // A file-save dialog: `chemin` proposes a folder or a file; empty text when the person cancels.
+    // Scripted dialogues answer it as a file-open dialog.
+    virtual QString choisirFichierEnregistrement(const QString& chemin, const QStringList& filtres,
+                                                 int filtreChoisi) {
+        return choisirFichier(chemin, filtres, filtreChoisi);
+    }
 
     // Refusal: warning icon and OK.
     void avertir(const QString& texte) { message(texte, Icone::Avertissement, Boutons::Ok); }
@@ -59,6 +65,8 @@ public:
     QString choisirFichier(const QString& dossier, const QStringList& filtres,
                            int filtreChoisi) override;
     void afficherImpression(const QString& chemin) override;
+    QString choisirFichierEnregistrement(const QString& chemin, const QStringList& filtres,
+                                         int filtreChoisi) override;
 };
 
 // The window that shows a printout and returns once it is closed; the reports layer provides it.
