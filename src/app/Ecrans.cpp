@@ -2,7 +2,14 @@
 #include "Ecrans.h"
 
 #include "registry/Ecrans.h"
+#include "reports/Impressions.h"
+#include "rights/Ecrans.h"
+#include "shell/Navigation.h"
+#include "shell/PTV0017.h"
 
 void enregistrerTousLesEcrans() {
     enregistrerEcransRegistry();
+    Navigation::instance().enregistrer(QStringLiteral("PTV0017"), [] { return new PTV0017; });
+    enregistrerEcransRights();
+    enregistrerImpression();
 }
