@@ -10,6 +10,7 @@
 #include "store/Requete.h"
 #include "ui_PTV0010.h"
 
+#include <QApplication>
 #include <QHash>
 #include <QHeaderView>
 #include <QShortcut>
@@ -109,12 +110,15 @@ PTV0010::PTV0010(QWidget* parent)
         if (m_edition)
             enregistrer();
     });
-    // Enter saves while editing, wherever the focus is.
+    // Enter presses the button that has the focus; elsewhere it saves while editing.
     for (const int touche : {Qt::Key_Return, Qt::Key_Enter}) {
         auto* entree = new QShortcut(QKeySequence(touche), this);
         entree->setContext(Qt::WidgetWithChildrenShortcut);
         connect(entree, &QShortcut::activated, this, [this] {
-            if (m_edition)
+            auto* bouton = qobject_cast<QPushButton*>(QApplication::focusWidget());
+            if (bouton && isAncestorOf(bouton))
+                bouton->click();
+            else if (m_edition)
                 enregistrer();
         });
     }

@@ -196,8 +196,11 @@ void PTV0017::sauvegarder(const QString& chemin) {
         Avertir("MsgBox", "MsgSauvBase2", "Veuillez sélectionner un fichier de type '.mdb' !");
         return;
     }
-    // The open database file itself cannot take its own backup's place.
-    bool reussi = !memeFichier(chemin, etat().CheminBase) && store::baseOuverte();
+    // The open database file itself cannot take its own backup's place, and a write-protected
+    // file is not replaced.
+    const QFileInfo cible(chemin);
+    bool reussi = !memeFichier(chemin, etat().CheminBase) && store::baseOuverte() &&
+                  !(cible.exists() && !cible.isWritable());
     if (reussi) {
         CopieAPart copie(chemin);
         reussi =

@@ -517,6 +517,15 @@ void TestPTV0010::annulerNEcritRien() {
     QCOMPARE(m_ecran->autorisationCourante(), m_residents);
     QCOMPARE(nom()->text(), QString("Résidents"));
     QCOMPARE(store::Requete("SELECT ID FROM Autorisation").nombre(), 2);
+
+    // Enter on the focused "Annuler" presses it rather than saving.
+    cliquer("CmdModifierAut");
+    marquer("Portail");
+    auto* annuler = enfant<QPushButton>("CmdAnnulerAut");
+    annuler->setFocus();
+    QTest::keyClick(annuler, Qt::Key_Return);
+    QVERIFY(!m_ecran->enEdition());
+    QCOMPARE(lignesAutoAcces(m_residents).size(), 2);
 }
 
 void TestPTV0010::activationAbandonneLEdition() {
