@@ -63,7 +63,10 @@ bool Navigation::ouvrirModal(const QString& nom) {
             garde->close();
     });
     ecran->activer();
+    const QPointer<Ecran> ecranDessous = m_modal;
+    m_modal = ecran;
     fenetre.exec();
+    m_modal = ecranDessous;
     reactiverEcranCourant();
     return true;
 }
@@ -78,7 +81,10 @@ void Navigation::fermerEcrans() {
 }
 
 void Navigation::reactiverEcranCourant() {
-    if (m_courant)
+    // A screen open as a modal window is the one in front.
+    if (m_modal)
+        m_modal->activer();
+    else if (m_courant)
         m_courant->activer();
 }
 

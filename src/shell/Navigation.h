@@ -42,7 +42,8 @@ public:
     // Closes the screen in front, remembering it in `EcranPrecedent`.
     void fermerEcrans();
     Ecran* ecranCourant() const { return m_courant.data(); }
-    // The person came back to the screen in front from another window of the program.
+    // The person came back to the screen in front (the modal one, if any) from another window
+    // of the program.
     void reactiverEcranCourant();
 
     // The screen-code label and the "Autorisations" entry of the main window.
@@ -58,6 +59,7 @@ private:
     QHash<QString, Fabrique> m_fabriques;
     HoteEcrans* m_hote = nullptr;
     QPointer<Ecran> m_courant;
+    QPointer<Ecran> m_modal; // the screen open as a modal window, if any
     QString m_code = QStringLiteral("Ecran Re001");
     bool m_autorisationsVisible = true;
 };

@@ -51,10 +51,13 @@ void ToucheImpression() {
     if (!ecrivain())
         return;
     const QString chemin = cheminApplication(QStringLiteral("Impressions.txt"));
-    if (ecrivain()(etat().IdRes, etat().NomRes, chemin))
+    const bool ecrit = ecrivain()(etat().IdRes, etat().NomRes, chemin);
+    if (ecrit)
         dialogues().afficherImpression(chemin);
     QFile::remove(chemin);
-    Navigation::instance().reactiverEcranCourant();
+    // Only a printout window shown and closed brings the person back to the screen.
+    if (ecrit)
+        Navigation::instance().reactiverEcranCourant();
 }
 
 void definirImpression(EcrireImpression ecrire) {

@@ -14,6 +14,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QTest>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
@@ -55,6 +56,8 @@ private slots:
     void entreeAutorisationsMasqueeGardeSaPlace();
     void toucheF2SansResidenceAvertit();
     void toucheF2ImprimeAfficheEtSupprime();
+    void toucheF2EcritureEchoueeRienNeSeReactive();
+    void toucheF2SurEcranModalReactiveLEcranModal();
     void toucheF1OuvreLAideSiElleExiste();
     void fermetureFermeLaBase();
     void aspectAlternatif();
@@ -223,6 +226,44 @@ void TestFenetrePrincipale::toucheF2ImprimeAfficheEtSupprime() {
     QVERIFY(!QFile::exists(chemin));
     // Coming back from the printout window activates the screen again.
     QCOMPARE(ecran->activations, activations + 1);
+}
+
+void TestFenetrePrincipale::toucheF2EcritureEchoueeRienNeSeReactive() {
+    definirImpression([](qint32, const QString&, const QString&) { return false; });
+    ouvrirFenetre();
+    etat().IdRes = 3;
+    auto* ecran = static_cast<EcranEssai*>(Navigation::instance().ecranCourant());
+    const int activations = ecran->activations;
+    ecran->champ->setFocus();
+    QTest::keyClick(ecran->champ, Qt::Key_F2);
+    QVERIFY(m_env->dialogues.impressions.isEmpty());
+    QCOMPARE(ecran->activations, activations);
+}
+
+void TestFenetrePrincipale::toucheF2SurEcranModalReactiveLEcranModal() {
+    definirImpression([](qint32, const QString&, const QString& chemin) {
+        QFile f(chemin);
+        return f.open(QIODevice::WriteOnly);
+    });
+    ouvrirFenetre();
+    etat().IdRes = 3;
+    auto* dessous = static_cast<EcranEssai*>(Navigation::instance().ecranCourant());
+    const int activationsDessous = dessous->activations;
+    int activationsModal = -1;
+    QTimer::singleShot(0, [&] {
+        auto* modal = static_cast<EcranEssai*>(
+            QApplication::activeModalWidget()->findChild<Ecran*>("PTV0003"));
+        const int avant = modal->activations;
+        modal->champ->setFocus();
+        QTest::keyClick(modal->champ, Qt::Key_F2);
+        activationsModal = modal->activations - avant;
+        modal->close();
+    });
+    QVERIFY(Navigation::instance().ouvrirModal("PTV0003"));
+    QCOMPARE(activationsModal, 1);
+    QCOMPARE(m_env->dialogues.impressions.size(), 1);
+    // Back from the modal window, the screen behind it becomes active once.
+    QCOMPARE(dessous->activations, activationsDessous + 1);
 }
 
 void TestFenetrePrincipale::toucheF1OuvreLAideSiElleExiste() {
