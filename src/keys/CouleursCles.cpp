@@ -171,10 +171,15 @@ void dessinerPastille(QPainter& peintre, const QRect& zone, int code, Legende le
     police.setBold(true);
     peintre.setFont(police);
     peintre.setRenderHint(QPainter::TextAntialiasing, true);
-    peintre.setPen(
-        palette.color(pastilleClaire(code) ? QPalette::Text : QPalette::HighlightedText));
     const QString texte = QFontMetricsF(police).elidedText(legendeCouleur(code, legende),
                                                            Qt::ElideRight, zone.width() - 4);
+    if (!pastilleClaire(code)) {
+        // A faint shadow keeps a light caption readable where it crosses a yellow band.
+        peintre.setPen(QColor(0, 0, 0, 140));
+        peintre.drawText(zone.translated(1, 1), Qt::AlignCenter, texte);
+    }
+    peintre.setPen(
+        palette.color(pastilleClaire(code) ? QPalette::Text : QPalette::HighlightedText));
     peintre.drawText(zone, Qt::AlignCenter, texte);
     peintre.restore();
 }

@@ -24,7 +24,7 @@ namespace {
 const QString kCle = QStringLiteral("PTV0007");
 constexpr int kColonneType = 1;
 constexpr int kColonneCouleur = 2;
-constexpr int kHauteurLigne = 30;
+constexpr int kHauteurLigne = 34;
 } // namespace
 
 PTV0006::PTV0006(QWidget* parent)

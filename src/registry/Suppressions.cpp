@@ -12,14 +12,14 @@ namespace registre {
 
 namespace {
 
-using Instruction = std::pair<const char*, QVariantList>;
+using Instruction = std::pair<QString, QVariantList>;
 
 // Runs the statements in order in one transaction; false, with nothing changed, when the database
 // refuses one of them.
 bool executerEnsemble(const std::vector<Instruction>& instructions) {
     store::Transaction transaction;
     for (const auto& [sql, valeurs] : instructions) {
-        if (!store::executer(QString::fromUtf8(sql), valeurs))
+        if (!store::executer(sql, valeurs))
             return false;
     }
     return transaction.valider();
@@ -27,38 +27,40 @@ bool executerEnsemble(const std::vector<Instruction>& instructions) {
 
 } // namespace
 
-bool supprimerResidence(qint32 idRes) {
-    const QVariantList r{idRes};
-    return executerEnsemble({
+QStringList instructionsSuppressionResidence() {
+    return {
         // Central units of the residence (found by IDCENTRALE) with their terminals.
-        {"DELETE FROM Bornier WHERE IDCENTRALE IN (SELECT ID FROM Centrale WHERE IDCENTRALE = ?)",
-         r},
-        {"DELETE FROM Centrale WHERE IDCENTRALE = ?", r},
+        "DELETE FROM Bornier WHERE IDCENTRALE IN (SELECT ID FROM Centrale WHERE IDCENTRALE = ?)",
+        "DELETE FROM Centrale WHERE IDCENTRALE = ?",
         // Authorisations used in the residence, then their door rows.
-        {"DELETE FROM Autorisation WHERE ID IN (SELECT IDAUTORIS FROM AutoAcces WHERE C2 = ?)", r},
-        {"DELETE FROM AutoAcces WHERE C2 = ?", r},
+        "DELETE FROM Autorisation WHERE ID IN (SELECT IDAUTORIS FROM AutoAcces WHERE C2 = ?)",
+        "DELETE FROM AutoAcces WHERE C2 = ?",
         // Rows of other tables that name one of its doors.
-        {"DELETE FROM AutoAcces WHERE IDACCES IN (SELECT ID FROM Acces WHERE IDRES = ?)", r},
-        {"DELETE FROM codeclavier WHERE IDACCES IN (SELECT ID FROM Acces WHERE IDRES = ?)", r},
-        {"DELETE FROM codeouv WHERE IDACCES IN (SELECT ID FROM Acces WHERE IDRES = ?)", r},
-        {"DELETE FROM PassPorte WHERE IDACCES IN (SELECT ID FROM Acces WHERE IDRES = ?)", r},
-        {"DELETE FROM passres WHERE IDRES = ?", r},
-        {"UPDATE Bornier SET IDACCES = 0 WHERE IDACCES IN (SELECT ID FROM Acces WHERE IDRES = ?)",
-         r},
+        "DELETE FROM AutoAcces WHERE IDACCES IN (SELECT ID FROM Acces WHERE IDRES = ?)",
+        "DELETE FROM codeclavier WHERE IDACCES IN (SELECT ID FROM Acces WHERE IDRES = ?)",
+        "DELETE FROM codeouv WHERE IDACCES IN (SELECT ID FROM Acces WHERE IDRES = ?)",
+        "DELETE FROM PassPorte WHERE IDACCES IN (SELECT ID FROM Acces WHERE IDRES = ?)",
+        "DELETE FROM passres WHERE IDRES = ?",
+        "UPDATE Bornier SET IDACCES = 0 WHERE IDACCES IN (SELECT ID FROM Acces WHERE IDRES = ?)",
         // Resident cards, keys and apartments of its stairwell.
-        {"DELETE FROM fiches WHERE IDAPPART IN (SELECT a.ID FROM Appart a, Cage c "
-         "WHERE a.IDCAGE = c.ID AND c.IDRES = ?)",
-         r},
-        {"DELETE FROM Cles WHERE IDAPPART IN (SELECT a.ID FROM Appart a, Cage c "
-         "WHERE a.IDCAGE = c.ID AND c.IDRES = ?)",
-         r},
-        {"DELETE FROM Appart WHERE IDCAGE IN (SELECT ID FROM Cage WHERE IDRES = ?)", r},
-        {"DELETE FROM cagebornier WHERE IDCAGE IN (SELECT ID FROM Cage WHERE IDRES = ?)", r},
-        {"DELETE FROM passcage WHERE IDCAGE IN (SELECT ID FROM Cage WHERE IDRES = ?)", r},
-        {"DELETE FROM Cage WHERE IDRES = ?", r},
-        {"DELETE FROM Acces WHERE IDRES = ?", r},
-        {"DELETE FROM Residence WHERE ID = ?", r},
-    });
+        "DELETE FROM fiches WHERE IDAPPART IN (SELECT a.ID FROM Appart a, Cage c "
+        "WHERE a.IDCAGE = c.ID AND c.IDRES = ?)",
+        "DELETE FROM Cles WHERE IDAPPART IN (SELECT a.ID FROM Appart a, Cage c "
+        "WHERE a.IDCAGE = c.ID AND c.IDRES = ?)",
+        "DELETE FROM Appart WHERE IDCAGE IN (SELECT ID FROM Cage WHERE IDRES = ?)",
+        "DELETE FROM cagebornier WHERE IDCAGE IN (SELECT ID FROM Cage WHERE IDRES = ?)",
+        "DELETE FROM passcage WHERE IDCAGE IN (SELECT ID FROM Cage WHERE IDRES = ?)",
+        "DELETE FROM Cage WHERE IDRES = ?",
+        "DELETE FROM Acces WHERE IDRES = ?",
+        "DELETE FROM Residence WHERE ID = ?",
+    };
+}
+
+bool supprimerResidence(qint32 idRes) {
+    std::vector<Instruction> instructions;
+    for (const QString& sql : instructionsSuppressionResidence())
+        instructions.push_back({sql, {idRes}});
+    return executerEnsemble(instructions);
 }
 
 int autorisationsDeLaPorte(qint32 idAcces) {
@@ -71,19 +73,19 @@ int autorisationsDeLaPorte(qint32 idAcces) {
 bool supprimerPorte(qint32 idAcces, qint32 idCentrale) {
     const QVariantList a{idAcces};
     return executerEnsemble({
-        {"DELETE FROM Acces WHERE ID = ?", a},
-        {"DELETE FROM AutoAcces WHERE IDACCES = ?", a},
-        {"UPDATE Bornier SET IDACCES = 0 WHERE IDACCES = ?", a},
-        {"DELETE FROM Centrale WHERE ID = ?", {idCentrale}},
-        {"DELETE FROM PassPorte WHERE IDACCES = ?", a},
+        {QStringLiteral("DELETE FROM Acces WHERE ID = ?"), a},
+        {QStringLiteral("DELETE FROM AutoAcces WHERE IDACCES = ?"), a},
+        {QStringLiteral("UPDATE Bornier SET IDACCES = 0 WHERE IDACCES = ?"), a},
+        {QStringLiteral("DELETE FROM Centrale WHERE ID = ?"), {idCentrale}},
+        {QStringLiteral("DELETE FROM PassPorte WHERE IDACCES = ?"), a},
     });
 }
 
 bool supprimerAppartement(qint32 idAppart) {
     const QVariantList a{idAppart};
     return executerEnsemble({
-        {"DELETE FROM Cles WHERE IDAPPART = ?", a},
-        {"DELETE FROM Appart WHERE ID = ?", a},
+        {QStringLiteral("DELETE FROM Cles WHERE IDAPPART = ?"), a},
+        {QStringLiteral("DELETE FROM Appart WHERE ID = ?"), a},
     });
 }
 

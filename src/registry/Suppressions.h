@@ -2,9 +2,13 @@
 // one transaction: either every dependent row goes, or nothing changes.
 #pragma once
 
-#include <QtGlobal>
+#include <QStringList>
 
 namespace registre {
+
+// The statements that delete a residence, in their order; each takes the residence's ID as its
+// one bound value.
+QStringList instructionsSuppressionResidence();
 
 // Residence `idRes`: its central units and their terminals, its authorisations and every row that
 // names one of its doors, its apartments with their keys and resident cards, its stairwell, its

@@ -1,0 +1,356 @@
+// portiva-bench-registre: opens the registry screens on a large database and deletes residences,
+// timing each against its floor: the same statements run bare on SQLite, reading every column of
+// every row (or deleting the same rows) with nothing else around them.
+#include "GenerateurBase.h"
+
+#include "registry/Ecrans.h"
+#include "registry/Suppressions.h"
+#include "shell/Declaration.h"
+#include "shell/Dialogues.h"
+#include "shell/Fichiers.h"
+#include "shell/Navigation.h"
+#include "shell/PTV0001.h"
+#include "store/Base.h"
+#include "store/Requete.h"
+
+#include <QApplication>
+#include <QCommandLineParser>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTextStream>
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <functional>
+#include <vector>
+
+namespace {
+
+QTextStream sortie(stdout);
+QTextStream erreurs(stderr);
+
+// Deletion questions answered OK, without a window.
+class DialoguesBanc : public DialoguesQt {
+public:
+    Reponse message(const QString&, Icone, Boutons) override { return Reponse::Ok; }
+};
+
+// Bare SQLite on the same file.
+class Brut {
+public:
+    explicit Brut(const QString& chemin) {
+        if (sqlite3_open_v2(chemin.toUtf8().constData(), &m_db, SQLITE_OPEN_READWRITE, nullptr) !=
+            SQLITE_OK)
+            m_db = nullptr;
+    }
+    ~Brut() { sqlite3_close(m_db); }
+    bool ok() const { return m_db; }
+
+    // Runs `sql` with `id` bound to each placeholder and reads every column of every row.
+    int executer(const char* sql, qint64 id) {
+        sqlite3_stmt* st = nullptr;
+        if (sqlite3_prepare_v2(m_db, sql, -1, &st, nullptr) != SQLITE_OK) {
+            erreurs << "bare statement refused: " << sql << "\n";
+            return -1;
+        }
+        for (int i = 1; i <= sqlite3_bind_parameter_count(st); ++i)
+            sqlite3_bind_int64(st, i, id);
+        int lignes = 0;
+        while (sqlite3_step(st) == SQLITE_ROW) {
+            for (int c = 0; c < sqlite3_column_count(st); ++c)
+                m_octets +=
+                    sqlite3_column_bytes(st, c) + int(sqlite3_column_text(st, c) != nullptr);
+            ++lignes;
+        }
+        sqlite3_finalize(st);
+        return lignes;
+    }
+    void executer(const char* sql) { sqlite3_exec(m_db, sql, nullptr, nullptr, nullptr); }
+
+private:
+    sqlite3* m_db = nullptr;
+    qint64 m_octets = 0;
+};
+
+struct Mesure {
+    QString quoi;
+    std::vector<double> ecran;    // ms
+    std::vector<double> vide;     // the same screen with nothing to read: the form's own cost
+    std::vector<double> plancher; // bare statements
+};
+
+double mediane(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0.0 : v[v.size() / 2];
+}
+
+double minimum(std::vector<double> v) {
+    return v.empty() ? 0.0 : *std::min_element(v.begin(), v.end());
+}
+
+double chronometrer(const std::function<void()>& f) {
+    QElapsedTimer t;
+    t.start();
+    f();
+    return double(t.nsecsElapsed()) / 1e6;
+}
+
+// Opens screen `nom` in the main window, with its layout and first paint.
+double ouvrirEcran(const QString& nom) {
+    Navigation::instance().fermerEcrans();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    return chronometrer([&] {
+        Navigation::instance().ouvrir(nom);
+        QCoreApplication::processEvents();
+    });
+}
+
+qint32 entier(const QString& sql, const QVariantList& valeurs = {}) {
+    store::Requete q(sql, valeurs);
+    return q.suivant() ? q.sql().value(0).toInt() : 0;
+}
+
+} // namespace
+
+int main(int argc, char* argv[]) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication application(argc, argv);
+    QCommandLineParser options;
+    options.setApplicationDescription(QStringLiteral(
+        "Times the registry screens on a large database against bare SQLite statements."));
+    options.addHelpOption();
+    options.addPositionalArgument(
+        QStringLiteral("FILE"),
+        QStringLiteral("a database from portiva-genbase (copied; default: one is built)"),
+        "[FILE]");
+    const QCommandLineOption tours(QStringLiteral("tours"), QStringLiteral("rounds (21)"),
+                                   QStringLiteral("N"), QStringLiteral("21"));
+    options.addOption(tours);
+    options.process(application);
+    const int nombreTours = qMax(3, options.value(tours).toInt());
+
+    QTemporaryDir dossier;
+    const QString chemin = dossier.filePath(QStringLiteral("base.mdb"));
+    if (!options.positionalArguments().isEmpty()) {
+        if (!QFile::copy(options.positionalArguments().constFirst(), chemin)) {
+            erreurs << "cannot copy " << options.positionalArguments().constFirst() << "\n";
+            return 1;
+        }
+    } else {
+        QString erreur;
+        const double ms = chronometrer([&] {
+            if (!genererRegistre(chemin, TailleRegistre(), QStringLiteral("bench"),
+                                 QStringLiteral("bench"), nullptr, &erreur))
+                erreurs << "portiva-bench-registre: " << erreur << "\n";
+        });
+        if (!erreur.isEmpty())
+            return 1;
+        sortie << "database built in " << qRound(ms) << " ms\n";
+    }
+    definirDossierApplication(dossier.path());
+    if (!store::ouvrirBase(chemin, QString())) {
+        erreurs << "cannot open the database\n";
+        return 1;
+    }
+    Brut brut(chemin);
+    if (!brut.ok()) {
+        erreurs << "cannot open the database with SQLite\n";
+        return 1;
+    }
+    DialoguesBanc reponses;
+    installerDialogues(&reponses);
+
+    // The largest residence, one of its doors and one of its apartments with keys.
+    Declaration& d = etat();
+    const qint32 idGest = entier(QStringLiteral("SELECT ID FROM Gestionnaire ORDER BY ID LIMIT 1"));
+    d.IdGest = idGest;
+    d.IdCage = entier(QStringLiteral("SELECT IDCAGE FROM Appart GROUP BY IDCAGE "
+                                     "ORDER BY count(*) DESC LIMIT 1"));
+    d.IdRes = entier(QStringLiteral("SELECT IDRES FROM Cage WHERE ID = ?"), {d.IdCage});
+    const qint32 porte = entier(
+        QStringLiteral("SELECT ID FROM Acces WHERE IDRES = ? ORDER BY ID LIMIT 1"), {d.IdRes});
+    const qint32 appart =
+        entier(QStringLiteral("SELECT IDAPPART FROM Cles c, Appart a WHERE c.IDAPPART = a.ID "
+                              "AND a.IDCAGE = ? ORDER BY a.ID LIMIT 1"),
+               {d.IdCage});
+    const int apparts =
+        entier(QStringLiteral("SELECT count(*) FROM Appart WHERE IDCAGE = ?"), {d.IdCage});
+    const int residences = entier(QStringLiteral("SELECT count(*) FROM Residence"));
+    d.NomRes = store::NomResidence(d.IdRes);
+    const qint32 grande = d.IdRes;
+    const qint32 grandeCage = d.IdCage;
+    sortie << residences << " residences, " << entier(QStringLiteral("SELECT count(*) FROM Acces"))
+           << " doors, " << entier(QStringLiteral("SELECT count(*) FROM Appart")) << " apartments, "
+           << entier(QStringLiteral("SELECT count(*) FROM Cles")) << " keys\n";
+
+    enregistrerEcransRegistry();
+    PTV0001::ouvrir();
+    QCoreApplication::processEvents();
+
+    std::vector<Mesure> mesures;
+    const auto mesurer = [&](const QString& quoi, const std::function<double()>& ecran,
+                             const std::function<double()>& vide,
+                             const std::function<void()>& plancher) {
+        Mesure m{quoi, {}, {}, {}};
+        for (int i = -2; i < nombreTours; ++i) { // two rounds to warm up
+            const double e = ecran();
+            const double v = vide();
+            const double p = chronometrer(plancher);
+            if (i >= 0) {
+                m.ecran.push_back(e);
+                m.vide.push_back(v);
+                m.plancher.push_back(p);
+            }
+        }
+        mesures.push_back(m);
+    };
+
+    mesurer(
+        QStringLiteral("residence list (%1 residences)").arg(residences),
+        [&] {
+            d.IdGest = idGest;
+            return ouvrirEcran(QStringLiteral("PTV0002"));
+        },
+        [&] {
+            d.IdGest = 0;
+            return ouvrirEcran(QStringLiteral("PTV0002"));
+        },
+        [&] {
+            brut.executer("SELECT r.ID, r.NOM, r.ADR, r.ADR2, c.ID AS CID FROM Residence r, "
+                          "Cage c WHERE r.IDGEST = ? AND r.ID = c.IDRES ORDER BY r.NOM",
+                          idGest);
+        });
+    mesurer(
+        QStringLiteral("residence screen (%1 apartments)").arg(apparts),
+        [&] {
+            d.IdRes = grande;
+            d.IdCage = grandeCage;
+            return ouvrirEcran(QStringLiteral("PTV0003"));
+        },
+        [&] {
+            d.IdRes = 0;
+            d.IdCage = 0;
+            return ouvrirEcran(QStringLiteral("PTV0003"));
+        },
+        [&] {
+            brut.executer("SELECT ID, NOM, ADR, ADR2, CP, VILLE, COMMENTS FROM Residence "
+                          "WHERE ID = ?",
+                          grande);
+            brut.executer("SELECT a.ID, a.NOM, a.LECT, a.HF, c.ID AS CID, c.SERIE "
+                          "FROM Acces a, Bornier b, Centrale c WHERE a.IDRES = ? AND "
+                          "a.IDBORN = b.ID AND b.IDCENTRALE = c.ID AND a.IDCAG = 0 ORDER BY a.NOM",
+                          grande);
+            brut.executer("SELECT A.ID, A.NOM, (SELECT count(*) FROM Cles C WHERE C.IDAPPART = "
+                          "A.ID) AS NbCle FROM Appart A WHERE A.IDCAGE = ? ORDER BY A.NOM",
+                          grandeCage);
+        });
+    mesurer(
+        QStringLiteral("door screen"),
+        [&] {
+            d.IdAcces = porte;
+            return ouvrirEcran(QStringLiteral("PTV0004"));
+        },
+        [&] {
+            d.IdAcces = 0;
+            return ouvrirEcran(QStringLiteral("PTV0004"));
+        },
+        [&] {
+            brut.executer("SELECT a.ID, a.NOM, a.LECT, a.HF, c.ID AS CID, c.SERIE "
+                          "FROM Acces a, Bornier b, Centrale c WHERE a.ID = ? AND "
+                          "a.IDBORN = b.ID AND b.IDCENTRALE = c.ID",
+                          porte);
+        });
+    mesurer(
+        QStringLiteral("apartment screen (%1 keys)")
+            .arg(entier(QStringLiteral("SELECT count(*) FROM Cles WHERE IDAPPART = ?"), {appart})),
+        [&] {
+            d.IdAppart = appart;
+            return ouvrirEcran(QStringLiteral("PTV0006"));
+        },
+        [&] {
+            d.IdAppart = 0;
+            return ouvrirEcran(QStringLiteral("PTV0006"));
+        },
+        [&] {
+            brut.executer("SELECT ID, NOM, COMMENTS FROM Appart WHERE ID = ?", appart);
+            brut.executer("SELECT * FROM Cles WHERE IDAPPART = ?", appart);
+        });
+
+    // Deletion: the screen deletes one residence, the floor the next one, both of the usual size.
+    std::vector<qint32> aSupprimer;
+    {
+        store::Requete q(QStringLiteral("SELECT ID FROM Residence WHERE ID <> ? ORDER BY ID"),
+                         {grande});
+        while (q.suivant())
+            aSupprimer.push_back(q.entier(QStringLiteral("ID")));
+    }
+    std::size_t suivante = 0;
+    const QStringList cascade = registre::instructionsSuppressionResidence();
+    if (aSupprimer.size() >= std::size_t(2 * (nombreTours + 2))) {
+        mesurer(
+            QStringLiteral("residence deletion, then the list"),
+            [&] {
+                d.IdRes = aSupprimer[suivante++];
+                d.IdCage = entier(QStringLiteral("SELECT ID FROM Cage WHERE IDRES = ?"), {d.IdRes});
+                Navigation::instance().fermerEcrans();
+                Ecran* e = Navigation::instance().ouvrir(QStringLiteral("PTV0003"));
+                QCoreApplication::processEvents();
+                auto* supprimer = e->findChild<QPushButton*>(QStringLiteral("CmdSupprimerRes"));
+                return chronometrer([&] {
+                    supprimer->click();
+                    QCoreApplication::processEvents();
+                });
+            },
+            // What remains once the rows are gone: the list opening again.
+            [&] {
+                d.IdGest = idGest;
+                return ouvrirEcran(QStringLiteral("PTV0002"));
+            },
+            [&] {
+                const qint32 r = aSupprimer[suivante++];
+                brut.executer("BEGIN");
+                for (const QString& sql : cascade)
+                    brut.executer(sql.toUtf8().constData(), r);
+                brut.executer("COMMIT");
+            });
+    }
+
+    // The form itself (widgets, layout, first paint) costs the same whatever the data; what the
+    // data adds is the opening minus the empty form, and that is what compares with the floor.
+    // The form itself (widgets, layout, first paint) costs the same whatever the data; what the
+    // data adds is the opening minus the empty form, and that is what compares with the floor.
+    // The best round shows the cost with the least interference from other work on the machine.
+    for (const auto& [titre, statistique] : {std::pair{QStringLiteral("median"), &mediane},
+                                             std::pair{QStringLiteral("best"), &minimum}}) {
+        sortie << "\n"
+               << titre << " of " << nombreTours
+               << " rounds, in ms (empty: the same screen with nothing to read; data = screen - "
+                  "empty)\n";
+        sortie << QStringLiteral("%1 %2 %3 %4 %5 %6\n")
+                      .arg(QStringLiteral("what"), -38)
+                      .arg(QStringLiteral("screen"), 8)
+                      .arg(QStringLiteral("empty"), 8)
+                      .arg(QStringLiteral("data"), 8)
+                      .arg(QStringLiteral("floor"), 8)
+                      .arg(QStringLiteral("data/floor"), 11);
+        for (const Mesure& m : mesures) {
+            const double e = statistique(m.ecran);
+            const double v = statistique(m.vide);
+            const double p = statistique(m.plancher);
+            sortie << QStringLiteral("%1 %2 %3 %4 %5 %6\n")
+                          .arg(m.quoi, -38)
+                          .arg(e, 8, 'f', 2)
+                          .arg(v, 8, 'f', 2)
+                          .arg(e - v, 8, 'f', 2)
+                          .arg(p, 8, 'f', 3)
+                          .arg(p > 0 ? (e - v) / p : 0.0, 11, 'f', 1);
+        }
+    }
+    Navigation::instance().fermerEcrans();
+    installerDialogues(nullptr);
+    return 0;
+}
