@@ -8,7 +8,39 @@
 #include <QApplication>
 #include <QDialog>
 #include <QLayout>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTextEdit>
 #include <QVBoxLayout>
+
+namespace {
+bool champDeSaisie(const QWidget* w) {
+    if (const auto* ligne = qobject_cast<const QLineEdit*>(w))
+        return !ligne->isReadOnly();
+    if (const auto* texte = qobject_cast<const QTextEdit*>(w))
+        return !texte->isReadOnly();
+    if (const auto* texte = qobject_cast<const QPlainTextEdit*>(w))
+        return !texte->isReadOnly();
+    return false;
+}
+
+// Unless the screen chose a field itself, the keyboard goes to its first editable text field in
+// tab order, so that the person can type at once. Grids and buttons are left alone: giving them
+// the focus would change their current row.
+void donnerFocusInitial(Ecran* ecran) {
+    QWidget* focus = QApplication::focusWidget();
+    if (focus && ecran->isAncestorOf(focus))
+        return;
+    for (QWidget* w = ecran->nextInFocusChain(); w && w != ecran; w = w->nextInFocusChain()) {
+        if (ecran->isAncestorOf(w) && w->isVisibleTo(ecran) && w->isEnabled() &&
+            (w->focusPolicy() & Qt::TabFocus) && champDeSaisie(w)) {
+            w->setFocus(Qt::TabFocusReason);
+            return;
+        }
+    }
+    ecran->setFocus();
+}
+} // namespace
 
 Navigation& Navigation::instance() {
     static Navigation navigation;
@@ -32,8 +64,8 @@ Ecran* Navigation::ouvrir(const QString& nom) {
     }
     m_courant = ecran;
     ecran->show();
-    ecran->setFocus();
     ecran->activer();
+    donnerFocusInitial(ecran);
     return ecran;
 }
 

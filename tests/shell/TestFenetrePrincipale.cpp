@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QPointer>
+#include <QPushButton>
 #include <QTest>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -23,6 +24,9 @@ class EcranEssai : public Ecran {
 public:
     explicit EcranEssai(const char* code) {
         auto* disposition = new QVBoxLayout(this);
+        auto* retour = new QPushButton("Retour", this);
+        retour->setObjectName("CmdRetour");
+        disposition->addWidget(retour);
         champ = new QLineEdit(this);
         champ->setObjectName("TxtEssai");
         disposition->addWidget(champ);
@@ -147,6 +151,8 @@ void TestFenetrePrincipale::selectionDesEntrees() {
     QCOMPARE(courant->objectName(), ecran);
     QCOMPARE(courant->parentWidget(), f->zoneEcrans());
     QVERIFY(courant->isVisible());
+    // The keyboard goes to the screen's first text field, not to the button before it.
+    QCOMPARE(QApplication::focusWidget(), courant->findChild<QLineEdit*>("TxtEssai"));
     QTRY_VERIFY(!avant); // the previous screen closed and was deleted
 }
 
