@@ -48,6 +48,7 @@ private slots:
     void clicsVersPorteEtAppartement();
     void boutonsQuiEnregistrentDAbord_data();
     void boutonsQuiEnregistrentDAbord();
+    void entreeEnregistreSaufDansLeCommentaire();
     void retourVideLEtatEtRouvreLaListe();
     void suppressionAnnuleeNeTouchePasLaBase();
     void suppressionEnCascade();
@@ -417,6 +418,21 @@ void TestResidences::boutonsQuiEnregistrentDAbord() {
     QCOMPARE(compterLignes("Cage", "IDRES = ?", {etat().IdRes}), 1);
     QCOMPARE(nomEcranCourant(), ecranOuvert);
     QCOMPARE(ecranOuvert == QLatin1String("PTV0004") ? etat().IdAcces : etat().IdAppart, 0);
+}
+
+void TestResidences::entreeEnregistreSaufDansLeCommentaire() {
+    etat().IdRes = 0;
+    Ecran* e = ouvrirEcran(QStringLiteral("PTV0003"));
+    taper(nom(e), QStringLiteral("Neuve"));
+    auto* commentaire = enfant<QPlainTextEdit>(e, "TxtComments");
+    taper(commentaire, QStringLiteral("ligne 1"));
+    QTest::keyClick(commentaire, Qt::Key_Return);
+    taper(commentaire, QStringLiteral("ligne 2"));
+    QCOMPARE(compterLignes("Residence"), 0);
+    QTest::keyClick(enfant<QLineEdit>(e, "TxtVille"), Qt::Key_Enter);
+    QCOMPARE(compterLignes("Residence"), 1);
+    QCOMPARE(valeur("Residence", "COMMENTS", etat().IdRes).toString(),
+             QStringLiteral("ligne 1\nligne 2"));
 }
 
 void TestResidences::retourVideLEtatEtRouvreLaListe() {
