@@ -9,7 +9,6 @@
 #include "shell/Navigation.h"
 #include "store/Requete.h"
 
-#include <QKeyEvent>
 
 using namespace registre;
 
@@ -17,6 +16,7 @@ PTV0002::PTV0002(QWidget* parent)
     : Ecran(parent)
     , ui(std::make_unique<Ui::PTV0002>()) {
     ui->setupUi(this);
+    definirBoutonsClavier(ui->CmdCreerRes, nullptr);
     AffichCodeEcran(QStringLiteral("Ecran Re001"));
     preparerGrille(
         ui->MsgResidence,
@@ -64,12 +64,4 @@ void PTV0002::clicLigne(int ligne) {
 void PTV0002::creerResidence() {
     etat().IdRes = 0;
     Navigation::instance().remplacer(this, QStringLiteral("PTV0003"));
-}
-
-void PTV0002::keyPressEvent(QKeyEvent* evenement) {
-    if (evenement->key() == Qt::Key_Return || evenement->key() == Qt::Key_Enter) {
-        ui->CmdCreerRes->click();
-        return;
-    }
-    Ecran::keyPressEvent(evenement);
 }

@@ -15,9 +15,6 @@ public:
     explicit PTV0002(QWidget* parent = nullptr);
     ~PTV0002() override;
 
-protected:
-    void keyPressEvent(QKeyEvent* evenement) override;
-
 private:
     void remplirListe();
     void clicLigne(int ligne);

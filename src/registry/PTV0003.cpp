@@ -12,7 +12,6 @@
 #include "shell/Navigation.h"
 #include "store/Requete.h"
 
-#include <QKeyEvent>
 
 using namespace registre;
 
@@ -41,6 +40,7 @@ PTV0003::PTV0003(QWidget* parent)
     : Ecran(parent)
     , ui(std::make_unique<Ui::PTV0003>()) {
     ui->setupUi(this);
+    definirBoutonsClavier(ui->CmdEnregistrerRes, ui->CmdRetour);
     const Declaration& d = etat();
     if (d.AspectBravena)
         ui->FraPortes->setTitle(QStringLiteral("Centrales Bravena Pass / Bravena HF"));
@@ -251,19 +251,4 @@ void PTV0003::creationAutomatique() {
     // Opened again, the screen lists the new apartments.
     if (creationAutomatiqueAppartements(etat().IdCage))
         Navigation::instance().remplacer(this, kResidence);
-}
-
-void PTV0003::keyPressEvent(QKeyEvent* evenement) {
-    // Enter saves, except in the comment where it starts a new line; Escape goes back.
-    switch (evenement->key()) {
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-        ui->CmdEnregistrerRes->click();
-        return;
-    case Qt::Key_Escape:
-        ui->CmdRetour->click();
-        return;
-    default:
-        Ecran::keyPressEvent(evenement);
-    }
 }

@@ -15,9 +15,6 @@ public:
     explicit PTV0003(QWidget* parent = nullptr);
     ~PTV0003() override;
 
-protected:
-    void keyPressEvent(QKeyEvent* evenement) override;
-
 private:
     void remplirResidence();
     void remplirPortes();

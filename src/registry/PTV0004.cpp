@@ -11,7 +11,6 @@
 #include "shell/Navigation.h"
 #include "store/Requete.h"
 
-#include <QKeyEvent>
 
 using namespace registre;
 
@@ -34,6 +33,7 @@ PTV0004::PTV0004(QWidget* parent)
     : Ecran(parent)
     , ui(std::make_unique<Ui::PTV0004>()) {
     ui->setupUi(this);
+    definirBoutonsClavier(nullptr, ui->CmdRetour);
     ui->CmdRetour->setToolTip(QStringLiteral("Retour ") +
                               LireTexte("TitreMsg", "TooltipResidence", "Résidence"));
     if (etat().AspectBravena) {
@@ -222,12 +222,4 @@ void PTV0004::retourResidence() {
     ui->ChkProx->setChecked(false);
     ui->ChkHF->setChecked(false);
     Navigation::instance().remplacer(this, QStringLiteral("PTV0003"));
-}
-
-void PTV0004::keyPressEvent(QKeyEvent* evenement) {
-    if (evenement->key() == Qt::Key_Escape) {
-        ui->CmdRetour->click();
-        return;
-    }
-    Ecran::keyPressEvent(evenement);
 }

@@ -18,9 +18,6 @@ public:
 
     void activer() override;
 
-protected:
-    void keyPressEvent(QKeyEvent* evenement) override;
-
 private:
     void lirePorte();
     void enregistrer();

@@ -16,7 +16,6 @@
 #include "store/Requete.h"
 
 #include <QHeaderView>
-#include <QKeyEvent>
 
 using namespace registre;
 
@@ -31,6 +30,7 @@ PTV0006::PTV0006(QWidget* parent)
     : Ecran(parent)
     , ui(std::make_unique<Ui::PTV0006>()) {
     ui->setupUi(this);
+    definirBoutonsClavier(ui->CmdEnregistrerApp, ui->CmdRetour);
     const Declaration& d = etat();
     ui->LblTitre->setText(QStringLiteral("Résidence : ") + store::NomResidence(d.IdRes));
     preparerGrille(ui->MsgCle,
@@ -176,19 +176,4 @@ void PTV0006::ouvrirCle() {
     // The single key screen comes with the key programming layer; until then nothing opens.
     if (Navigation::instance().connait(kCle))
         Navigation::instance().remplacer(this, kCle);
-}
-
-void PTV0006::keyPressEvent(QKeyEvent* evenement) {
-    // Enter saves, except in the comment where it starts a new line; Escape goes back.
-    switch (evenement->key()) {
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-        ui->CmdEnregistrerApp->click();
-        return;
-    case Qt::Key_Escape:
-        ui->CmdRetour->click();
-        return;
-    default:
-        Ecran::keyPressEvent(evenement);
-    }
 }

@@ -16,9 +16,6 @@ public:
     explicit PTV0006(QWidget* parent = nullptr);
     ~PTV0006() override;
 
-protected:
-    void keyPressEvent(QKeyEvent* evenement) override;
-
 private:
     void lireAppartement();
     void AffichCles();

@@ -2,7 +2,10 @@
 // modal window), handing F1 and F2 to the shared function keys.
 #pragma once
 
+#include <QPointer>
 #include <QWidget>
+
+class QAbstractButton;
 
 class Ecran : public QWidget {
     Q_OBJECT
@@ -22,8 +25,14 @@ signals:
     void ferme();
 
 protected:
+    // Enter presses `entree` and Escape presses `echap` (either may be null). A field that keeps
+    // Enter for itself, such as a multi-line comment, still receives it.
+    void definirBoutonsClavier(QAbstractButton* entree, QAbstractButton* echap);
+    void keyPressEvent(QKeyEvent* evenement) override;
     void closeEvent(QCloseEvent* evenement) override;
 
 private:
     bool m_modal = false;
+    QPointer<QAbstractButton> m_boutonEntree;
+    QPointer<QAbstractButton> m_boutonEchap;
 };
