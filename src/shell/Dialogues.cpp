@@ -102,12 +102,16 @@ std::optional<QString> DialoguesQt::saisirAvecTitre(const QString& titre, const 
     return valeur;
 }
 
-QString DialoguesQt::choisirFichier(const QString& dossier, const QStringList& filtres,
-                                    int filtreChoisi) {
-    QFileDialog dialogue(fenetreParente(), kTitreProgramme, dossier);
+namespace {
+// A file dialog titled "Portiva" with its filters, one of them preselected; empty text when the
+// person cancels.
+QString executerDialogueFichier(const QString& depart, const QStringList& filtres, int filtreChoisi,
+                                QFileDialog::AcceptMode mode) {
+    QFileDialog dialogue(fenetreParente(), kTitreProgramme, depart);
     dialogue.setFileMode(QFileDialog::AnyFile);
-    dialogue.setAcceptMode(QFileDialog::AcceptOpen);
-    dialogue.setOption(QFileDialog::DontConfirmOverwrite);
+    dialogue.setAcceptMode(mode);
+    if (mode == QFileDialog::AcceptOpen)
+        dialogue.setOption(QFileDialog::DontConfirmOverwrite);
     dialogue.setNameFilters(filtres);
     if (filtreChoisi >= 0 && filtreChoisi < filtres.size())
         dialogue.selectNameFilter(filtres.at(filtreChoisi));
@@ -115,18 +119,16 @@ QString DialoguesQt::choisirFichier(const QString& dossier, const QStringList& f
         return {};
     return QDir::toNativeSeparators(dialogue.selectedFiles().constFirst());
 }
+} // namespace
+
+QString DialoguesQt::choisirFichier(const QString& dossier, const QStringList& filtres,
+                                    int filtreChoisi) {
+    return executerDialogueFichier(dossier, filtres, filtreChoisi, QFileDialog::AcceptOpen);
+}
 
 QString DialoguesQt::choisirFichierEnregistrement(const QString& chemin, const QStringList& filtres,
                                                   int filtreChoisi) {
-    QFileDialog dialogue(fenetreParente(), kTitreProgramme, chemin);
-    dialogue.setFileMode(QFileDialog::AnyFile);
-    dialogue.setAcceptMode(QFileDialog::AcceptSave);
-    dialogue.setNameFilters(filtres);
-    if (filtreChoisi >= 0 && filtreChoisi < filtres.size())
-        dialogue.selectNameFilter(filtres.at(filtreChoisi));
-    if (dialogue.exec() != QDialog::Accepted || dialogue.selectedFiles().isEmpty())
-        return {};
-    return QDir::toNativeSeparators(dialogue.selectedFiles().constFirst());
+    return executerDialogueFichier(chemin, filtres, filtreChoisi, QFileDialog::AcceptSave);
 }
 
 void DialoguesQt::afficherImpression(const QString& chemin) {
