@@ -12,6 +12,13 @@
 
 #include <memory>
 
+// Limits for answers the emulator does give. An answer that comes ends its wait at once, so a
+// wide limit costs nothing; it only has to outlast the stalls of a loaded machine. A test pays
+// for a limit only where an answer never comes, and chooses a shorter one there.
+inline constexpr double kDelaiLarge = 10.0; // seconds
+// The time factor of tests in which every answer comes: a Ping gets 1 second.
+inline constexpr double kFacteurLarge = 5.0;
+
 // A pseudo-terminal in raw mode; the test reads and writes its far side.
 class PseudoTerminal {
 public:

@@ -24,7 +24,7 @@ class TestCentrales : public QObject {
 private slots:
     void ping() {
         Poste poste;
-        QCOMPARE(SendAndWaitPing(poste.liaison, LinkKey(), 255, kTextePing, 1.0), 0);
+        QCOMPARE(SendAndWaitPing(poste.liaison, LinkKey(), 255, kTextePing, kDelaiLarge), 0);
         QCOMPARE(RecevoirReponse(poste.liaison, LinkKey(), 21), 0);
         QCOMPARE(LastAnswerLength(), qint16(16));
         QCOMPARE(DecodeDeviceIdentity(LastAnswerData()), QStringLiteral("0000"));
@@ -59,7 +59,7 @@ private slots:
         Poste poste;
         DerniereReponse().donnees = "avant";
         const ResultatEssai essai =
-            EssaiEchange(poste.liaison, static_cast<Commande>(commande), donnees, 2.0);
+            EssaiEchange(poste.liaison, static_cast<Commande>(commande), donnees, kDelaiLarge);
         QVERIFY(essai.reussi());
         QCOMPARE(DerniereReponse().commande, static_cast<quint8>(commande));
         QCOMPARE(LastAnswerLength(), static_cast<qint16>(reponse.size()));
@@ -74,24 +74,27 @@ private slots:
         cle->definirIllisible(61);
         poste.emulateur.poserCle(cle);
 
-        QVERIFY(EssaiEchange(poste.liaison, Commande::KeyIdentity, QByteArray(1, 1), 1.0).reussi());
+        QVERIFY(EssaiEchange(poste.liaison, Commande::KeyIdentity, QByteArray(1, 1), kDelaiLarge)
+                    .reussi());
         QCOMPARE(LastAnswerData(), QByteArray(1, 2) + serie);
 
-        QVERIFY(EssaiEchange(poste.liaison, Commande::ReadBlock, serie + QByteArray(1, 60), 1.0)
-                    .reussi());
+        QVERIFY(
+            EssaiEchange(poste.liaison, Commande::ReadBlock, serie + QByteArray(1, 60), kDelaiLarge)
+                .reussi());
         QCOMPARE(LastAnswerData(), serie + QByteArray(1, 1) + "0123456789abcdef");
         // A block the key refuses: status 0.
-        QVERIFY(EssaiEchange(poste.liaison, Commande::ReadBlock, serie + QByteArray(1, 61), 1.0)
-                    .reussi());
+        QVERIFY(
+            EssaiEchange(poste.liaison, Commande::ReadBlock, serie + QByteArray(1, 61), kDelaiLarge)
+                .reussi());
         QCOMPARE(LastAnswerData().mid(4, 1), QByteArray(1, 0));
         // A request for another key: the key on the programmer answers with its own serial.
         QVERIFY(EssaiEchange(poste.liaison, Commande::WriteBlock,
-                             QByteArray::fromHex("0000000038") + QByteArray(16, 'z'), 1.0)
+                             QByteArray::fromHex("0000000038") + QByteArray(16, 'z'), kDelaiLarge)
                     .reussi());
         QCOMPARE(LastAnswerData(), serie + QByteArray(1, 0));
 
         QVERIFY(EssaiEchange(poste.liaison, Commande::WriteBlock,
-                             serie + QByteArray(1, 57) + QByteArray(16, 'w'), 1.0)
+                             serie + QByteArray(1, 57) + QByteArray(16, 'w'), kDelaiLarge)
                     .reussi());
         QCOMPARE(LastAnswerData(), serie + QByteArray(1, 1));
         auto verrou = poste.emulateur.verrouiller();
@@ -111,25 +114,43 @@ private slots:
         QFETCH(int, panne);
         QFETCH(int, essai);
         QFETCH(int, reception);
+        const auto sorte = static_cast<Panne>(panne);
+        // A lost answer costs its whole limit; every other harmed answer does come.
+        const double delaiRate = sorte == Panne::Perdre ? 0.3 : kDelaiLarge;
         Poste poste;
-        // The first version answer is good, the second harmed, the third good again.
-        poste.emulateur.ajouterPanne({static_cast<Panne>(panne), 1, 1, 1, {}});
-        QVERIFY(EssaiEchange(poste.liaison, Commande::ReadVersion, QByteArray(1, 4), 1.0).reussi());
-        const ResultatEssai rate =
-            EssaiEchange(poste.liaison, Commande::ReadVersion, QByteArray(1, 4), 0.3);
+        ResultatEssai rate;
+        // Two requests that draw the same challenge get the very same answer bytes: a replay can
+        // only be caught when the draws differ (254 times in 255), so a same draw is made again.
+        for (int tirage = 0; tirage < 5; ++tirage) {
+            // The first version answer is good, the second harmed, the third good again.
+            poste.emulateur.effacerPannes();
+            poste.emulateur.ajouterPanne({sorte, 1, 1, 1, {}});
+            QVERIFY(
+                EssaiEchange(poste.liaison, Commande::ReadVersion, QByteArray(1, 4), kDelaiLarge)
+                    .reussi());
+            rate = EssaiEchange(poste.liaison, Commande::ReadVersion, QByteArray(1, 4), delaiRate);
+            if (sorte != Panne::Rejouer || !rate.reussi())
+                break;
+        }
         QCOMPARE(int(rate.essai), essai);
         QCOMPARE(rate.codeReception, reception);
-        QVERIFY(EssaiEchange(poste.liaison, Commande::ReadVersion, QByteArray(1, 4), 1.0).reussi());
+        QVERIFY(EssaiEchange(poste.liaison, Commande::ReadVersion, QByteArray(1, 4), kDelaiLarge)
+                    .reussi());
         QCOMPARE(LastAnswerData(), QByteArray::fromHex("510703"));
     }
 
     void reponseEnRetardJeteeAvantLaRequeteSuivante() {
         Poste poste;
         poste.emulateur.ajouterPanne({Panne::Retarder, 1, 0, 1, std::chrono::milliseconds(150)});
-        QCOMPARE(SendAndWaitVersion(poste.liaison, LinkKey(), 255, 4, 0.05), kReponseAbsente);
+        {
+            // The emulator is held still until the wait has given up, so that its answer is late
+            // however slowly this machine runs.
+            auto verrou = poste.emulateur.verrouiller();
+            QCOMPARE(SendAndWaitVersion(poste.liaison, LinkKey(), 255, 4, 0.05), kReponseAbsente);
+        }
         // Let the late answer arrive; the next request discards it before it is sent.
-        QTRY_COMPARE(poste.liaison.octetsEnAttente(), qint64(8));
-        QCOMPARE(SendAndWaitPing(poste.liaison, LinkKey(), 255, kTextePing, 1.0), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(poste.liaison.octetsEnAttente(), qint64(8), 30'000);
+        QCOMPARE(SendAndWaitPing(poste.liaison, LinkKey(), 255, kTextePing, kDelaiLarge), 0);
         QCOMPARE(RecevoirReponse(poste.liaison, LinkKey(), 21), 0);
         QCOMPARE(DerniereReponse().commande, quint8(0));
     }
@@ -138,13 +159,14 @@ private slots:
         // At 19200 baud a 37-byte chunk and its 5-byte answer take 42 byte times on the wire.
         Poste poste;
         poste.emulateur.definirCadence(true);
-        QVERIFY(
-            EssaiEchange(poste.liaison, Commande::EraseRegion, QByteArray::fromHex("0000FE00"), 1.0)
-                .reussi());
+        QVERIFY(EssaiEchange(poste.liaison, Commande::EraseRegion, QByteArray::fromHex("0000FE00"),
+                             kDelaiLarge)
+                    .reussi());
         QElapsedTimer horloge;
         horloge.start();
         for (int i = 0; i < 10; ++i)
-            QVERIFY(EssaiEchange(poste.liaison, Commande::LoadChunk, QByteArray(32, char(i)), 1.0)
+            QVERIFY(EssaiEchange(poste.liaison, Commande::LoadChunk, QByteArray(32, char(i)),
+                                 kDelaiLarge)
                         .reussi());
         QVERIFY(horloge.nsecsElapsed() >= 10LL * 42 * 10'000'000'000LL / 19200);
         QCOMPARE(poste.emulateur.memoireFirmware().mid(9 * 32, 32), QByteArray(32, char(9)));
