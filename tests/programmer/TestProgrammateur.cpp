@@ -19,7 +19,11 @@ struct SignalementsNotes : Signalements {
     SignalementsNotes() { installerSignalements(this); }
     ~SignalementsNotes() override { installerSignalements(nullptr); }
     void portIndisponible(const QString& texte) override { avertissements.append(texte); }
-    void annoncerMiseAJour() override { ++annonces; }
+    void annoncerMiseAJour() override {
+        ++annonces;
+        if (pendantAnnonce)
+            pendantAnnonce();
+    }
     void progressionMiseAJour(int faits, int total) override {
         if (faits != dernierFait + 1)
             progressionDesordonnee = true;
@@ -39,6 +43,7 @@ struct SignalementsNotes : Signalements {
     int totalAnnonce = 0;
     bool progressionDesordonnee = false;
     std::function<void(int)> pendantProgression;
+    std::function<void()> pendantAnnonce;
 };
 
 // A firmware image with a recognisable pattern and the given model and version bytes.
@@ -68,7 +73,8 @@ class TestProgrammateur : public QObject {
 
 private slots:
     void init() {
-        definirTimingFactor(1.0);
+        // Tests in which an answer never comes choose a shorter factor where it costs.
+        definirTimingFactor(kFacteurLarge);
         ProgrammerFound() = false;
         OperationState() = 0;
     }
@@ -92,6 +98,7 @@ private slots:
     }
 
     void trouveParLeBalayage() {
+        // Each silent port probed costs a Ping limit (1 second here).
         EnvironnementTest env;
         BancSerie banc;
         banc.muet(2);
@@ -118,6 +125,8 @@ private slots:
     }
 
     void introuvable() {
+        // Nothing answers: the limits only cost time.
+        definirTimingFactor(1.0);
         EnvironnementTest env;
         BancSerie banc;
         banc.muet(1);
@@ -270,6 +279,9 @@ private slots:
         progsim::Emulateur& emulateur = banc.emulateur(1);
         // The programmer falls silent after 100 chunks of the first region.
         emulateur.ajouterPanne({Panne::Perdre, 3, 100, 0, {}});
+        // The load's limits grow with the square of the factor: it runs at the device's own
+        // (1 second a chunk), so that the chunk never answered costs 1 second.
+        notes.pendantAnnonce = [] { definirTimingFactor(1.0); };
         QFile f(env.chemin("prog.prg"));
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.write(image(81, 8));
@@ -315,7 +327,9 @@ private slots:
         QCOMPARE(LoadFirmwareRegion(liaison, 255, QStringLiteral("1234"), kEtatMiseAJour, 1,
                                     image(81, 8)),
                  0);
-        // Answers carry address 255: a load addressed elsewhere fails before erasing.
+        // Answers carry address 255: a load addressed elsewhere fails before erasing. Its Ping
+        // gets no answer, and a short limit.
+        definirTimingFactor(0.5);
         QCOMPARE(LoadFirmwareRegion(liaison, 12, QStringLiteral("0000"), kEtatMiseAJour, 2,
                                     image(81, 8)),
                  1);
@@ -350,7 +364,9 @@ private slots:
         QCOMPARE(ReadProgrammerVersion(liaison), QStringLiteral("83.02"));
         emulateur.definirVersion(81, 7);
         emulateur.effacerJournal();
-        definirTimingFactor(0.25);
+        // A lost answer costs its whole limit (2 seconds times the factor): a smaller factor there,
+        // that still gives a Ping half a second.
+        definirTimingFactor(static_cast<Panne>(panne) == Panne::Perdre ? 2.5 : kFacteurLarge);
         emulateur.ajouterPanne({static_cast<Panne>(panne), 1, 0, 1, {}});
         QCOMPARE(ReadProgrammerVersion(liaison), QStringLiteral("81.07"));
         QCOMPARE(emulateur.nombreRequetes(1), demandes);
@@ -366,8 +382,10 @@ private slots:
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.write(image(81, 8));
         f.close();
-        // Short enough to keep the test brief, long enough for a loaded machine to answer a ping.
-        definirTimingFactor(0.5);
+        // Each of the 15 version requests costs its whole limit (2 seconds at this factor), while
+        // the Ping before it must still be answered within 0.2 seconds on a loaded machine: no
+        // smaller factor leaves the Ping enough time.
+        definirTimingFactor(1.0);
         LiaisonSerie liaison;
         QVERIFY(FindProgrammer(liaison, env.dossier()));
         QCOMPARE(emulateur.nombreRequetes(1), 3 * TryLimit);
