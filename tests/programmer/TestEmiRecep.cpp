@@ -173,14 +173,16 @@ private slots:
     }
 
     void lectureTropLongue() {
-        // The last bytes come 5.1 seconds after the collection started: too late.
+        // The last bytes come 6 seconds after the collection started: too late. Their clock starts
+        // a moment before the collection's; a whole second past the limit keeps them late on a
+        // loaded machine.
         BancSerie banc;
         PseudoTerminal& pty = banc.muet(1);
         LiaisonSerie liaison;
         QCOMPARE(OpenPort(liaison, 1), qint16(0));
         pty.ecrire("12345");
         std::thread retardataire([&] {
-            std::this_thread::sleep_for(std::chrono::milliseconds(5100));
+            std::this_thread::sleep_for(std::chrono::seconds(6));
             pty.ecrire("67890");
         });
         QByteArray octets;
@@ -212,8 +214,9 @@ private slots:
         minuterie.start(10);
         QElapsedTimer horloge;
         horloge.start();
-        Pause(0.2);
-        QVERIFY(horloge.elapsed() >= 200);
+        // Long enough for a loaded machine to turn the event loop more than once meanwhile.
+        Pause(0.5);
+        QVERIFY(horloge.elapsed() >= 500);
         QVERIFY(ticks >= 2);
     }
 
