@@ -38,6 +38,9 @@ class TestLiaisonProgrammateur : public QObject {
     Q_OBJECT
 
 private slots:
+    // Every answer of the emulator comes: wide limits cost nothing and outlast a loaded machine.
+    void init() { definirTimingFactor(kFacteurLarge); }
+
     void portsDuFichierDeConfiguration() {
         EnvironnementTest env;
         env.demarrerAvecBase();

@@ -41,6 +41,8 @@ private slots:
         m_banc.reset();
     }
     void init() {
+        // Every answer comes, except in the test that says otherwise.
+        definirTimingFactor(kFacteurLarge);
         m_emulateur->effacerPannes();
         m_emulateur->effacerJournal();
         m_emulateur->retirerCle();
@@ -188,6 +190,8 @@ private slots:
         description.serie = kSerie;
         poser(description);
         m_emulateur->ajouterPanne({progsim::Panne::Perdre, -1, 0, 0, {}});
+        // Nothing answers: the limits only cost time.
+        definirTimingFactor(1.0);
         QString serie = QStringLiteral("X");
         int type = -1, couleur = -1;
         QCOMPARE(IdentifyKey(m_liaison, serie, type, couleur), 1);

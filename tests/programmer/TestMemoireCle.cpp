@@ -81,6 +81,8 @@ private slots:
         m_banc.reset();
     }
     void init() {
+        // Every answer comes, except where a test says otherwise.
+        definirTimingFactor(kFacteurLarge);
         m_emulateur->effacerPannes();
         m_emulateur->effacerJournal();
         poser(QStringLiteral("mifare"));
@@ -153,10 +155,16 @@ private slots:
         if (cas == QLatin1String("refus"))
             cle->definirIllisible(unite);
         m_emulateur->poserCle(cle);
-        if (cas == QLatin1String("muet"))
+        // A lost answer costs its whole limit: the device's own limits when nothing answers, and
+        // half a second for each try when an answer comes after two lost ones.
+        if (cas == QLatin1String("muet")) {
             m_emulateur->ajouterPanne({Panne::Perdre, -1, 0, 0, {}});
-        if (cas == QLatin1String("deux"))
+            definirTimingFactor(1.0);
+        }
+        if (cas == QLatin1String("deux")) {
             m_emulateur->ajouterPanne({Panne::Perdre, -1, 0, 2, {}});
+            definirTimingFactor(2.0);
+        }
         if (cas == QLatin1String("abime"))
             m_emulateur->ajouterPanne({Panne::Corrompre, -1, 0, 1, {}});
         m_emulateur->effacerJournal();
