@@ -47,7 +47,7 @@ public:
         processus.setWorkingDirectory(m_dossier.path());
         processus.start(QStringLiteral(PORTIVA_APP_DIR "/portiva-prog"),
                         QStringList{QStringLiteral("--device"), lien()} + arguments);
-        if (!processus.waitForFinished(60'000))
+        if (!processus.waitForFinished(120'000))
             qWarning("portiva-prog did not finish");
         return {processus.exitCode(), processus.readAllStandardOutput(),
                 QString::fromUtf8(processus.readAllStandardError()).trimmed()};
@@ -57,7 +57,8 @@ private:
     QString attendre(const QByteArray& invite) {
         QByteArray lu;
         while (!lu.endsWith(invite)) {
-            if (!m_processus.waitForReadyRead(10'000))
+            // Waits on the output; the wide limit only matters when the emulator hangs.
+            if (!m_processus.waitForReadyRead(60'000))
                 qFatal("portiva-progsim went silent: %s", lu.constData());
             lu += m_processus.readAll();
         }

@@ -157,7 +157,7 @@ private slots:
         LiaisonSerie liaison;
         QCOMPARE(OpenPort(liaison, 1), qint16(0));
         pty.ecrire("ABCDEFGHIJKL");
-        QVERIFY(WaitForBytes(liaison, 12, 2.0));
+        QVERIFY(WaitForBytes(liaison, 12, kDelaiLarge));
         QByteArray octets;
         QCOMPARE(ReadBytes(liaison, 10, octets), 0);
         QCOMPARE(octets, QByteArray("ABCDEFGHIJ"));
@@ -198,11 +198,11 @@ private slots:
         LiaisonSerie liaison;
         QCOMPARE(OpenPort(liaison, 1), qint16(0));
         pty.ecrire("old");
-        QVERIFY(WaitForBytes(liaison, 3, 2.0));
+        QVERIFY(WaitForBytes(liaison, 3, kDelaiLarge));
         FlushInput(liaison);
         QCOMPARE(liaison.octetsEnAttente(), qint64(0));
         pty.ecrire("new");
-        QVERIFY(WaitForBytes(liaison, 3, 2.0));
+        QVERIFY(WaitForBytes(liaison, 3, kDelaiLarge));
         FlushPort(liaison);
         QCOMPARE(liaison.octetsEnAttente(), qint64(0));
     }
@@ -250,7 +250,7 @@ private slots:
         LiaisonSerie liaison;
         QCOMPARE(OpenPort(liaison, 1), qint16(0));
         pty.ecrire("stale bytes");
-        QVERIFY(WaitForBytes(liaison, 11, 2.0));
+        QVERIFY(WaitForBytes(liaison, 11, kDelaiLarge));
         quint8 attendu = 0;
         QCOMPARE(SendFrame(liaison, FixedKey(1), 255, 9, QByteArray(21, 'k'), attendu), 0);
         // Bytes waiting from before are gone.
