@@ -9,7 +9,6 @@
 #include "shell/Navigation.h"
 #include "store/Requete.h"
 
-
 using namespace registre;
 
 PTV0002::PTV0002(QWidget* parent)

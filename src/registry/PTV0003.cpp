@@ -12,7 +12,6 @@
 #include "shell/Navigation.h"
 #include "store/Requete.h"
 
-
 using namespace registre;
 
 namespace {
