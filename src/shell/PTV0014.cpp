@@ -38,6 +38,7 @@ PTV0014::PTV0014(QWidget* parent)
     // Each button shows on one panel only: Enter logs in on the login panel, Escape goes back
     // from the account panel.
     definirBoutonsClavier(ui->CmdConnexion, ui->CmdRetour);
+    ui->CmdConnexion->setDefault(true);
 }
 
 PTV0014::~PTV0014() = default;

@@ -403,7 +403,7 @@ void TestPortes::suppressionRefuseeQuandUneAutorisationUtiliseLaPorte() {
     const site::Porte p =
         site::porte(m_gest, m_res, QStringLiteral("Hall"), true, false, QStringLiteral("12345678"));
     const qint32 aut = site::autorisation(m_gest, QStringLiteral("Résidents"));
-    autorisersite::Porte(aut, p.acces, m_res);
+    site::autoriser(aut, p.acces, m_res);
     Ecran* e = ouvrirPorte(p.acces);
     m_env->dialogues.reponses << Reponse::Ok;
     QTest::mouseClick(bouton(e, "CmdSupprimer"), Qt::LeftButton);
@@ -428,7 +428,7 @@ void TestPortes::suppressionDeLaPorte() {
     store::inserer("PassPorte", {{"IDPASS", pass}, {"IDACCES", p.acces}});
     store::inserer("PassPorte", {{"IDPASS", pass}, {"IDACCES", garde.acces}});
     const qint32 aut = site::autorisation(m_gest, QStringLiteral("Cave seule"));
-    autorisersite::Porte(aut, garde.acces, m_res);
+    site::autoriser(aut, garde.acces, m_res);
 
     Ecran* e = ouvrirPorte(p.acces);
     m_env->dialogues.reponses << Reponse::Ok;

@@ -440,7 +440,7 @@ void TestResidences::entreeEnregistreSaufDansLeCommentaire() {
 }
 
 void TestResidences::entreeSurUnBoutonLePresse_data() {
-    QTest::addColumn<QString>("bouton");
+    QTest::addColumn<QString>("nomBouton");
     QTest::addColumn<QString>("ecranApres");
     QTest::addColumn<QStringList>("messages");
     QTest::newRow("Retour") << "CmdRetour"
@@ -454,7 +454,7 @@ void TestResidences::entreeSurUnBoutonLePresse_data() {
 
 // Enter with the focus on a button presses that button, not "Enregistrer la résidence".
 void TestResidences::entreeSurUnBoutonLePresse() {
-    QFETCH(QString, bouton);
+    QFETCH(QString, nomBouton);
     QFETCH(QString, ecranApres);
     QFETCH(QStringList, messages);
     qint32 cage = 0;
@@ -463,7 +463,7 @@ void TestResidences::entreeSurUnBoutonLePresse() {
     nom(e)->setText(QStringLiteral("Pas enregistré"));
     if (!messages.isEmpty())
         m_env->dialogues.reponses << Reponse::Annuler;
-    appuyerEntreeSur(bouton(e, qPrintable(bouton)));
+    appuyerEntreeSur(bouton(e, qPrintable(nomBouton)));
     QCOMPARE(m_env->dialogues.textes(), messages);
     QCOMPARE(nomEcranCourant(), ecranApres);
     QCOMPARE(valeur("Residence", "NOM", id).toString(), QStringLiteral("R"));
@@ -521,8 +521,8 @@ Site creerSite(qint32 gest, const QString& nom) {
     s.portail = site::porte(gest, s.res, QStringLiteral("Portail"), false, true,
                             QStringLiteral("87654321"));
     s.autorisation = site::autorisation(gest, nom + QStringLiteral(" résidents"));
-    autorisersite::Porte(s.autorisation, s.hall.acces, s.res);
-    autorisersite::Porte(s.autorisation, s.portail.acces, s.res);
+    site::autoriser(s.autorisation, s.hall.acces, s.res);
+    site::autoriser(s.autorisation, s.portail.acces, s.res);
     s.appart = site::appartement(s.cage, QStringLiteral("A1"));
     site::appartement(s.cage, QStringLiteral("A2"));
     site::cle(s.appart, nom.left(1) + QStringLiteral("0000001"), 2, "1");
