@@ -24,14 +24,14 @@ bool champDeSaisie(const QWidget* w) {
     return false;
 }
 
-// Unless the screen chose a field itself, the keyboard goes to its first editable text field in
-// tab order, so that the person can type at once. Grids and buttons are left alone: giving them
-// the focus would change their current row.
 // A screen that this build does not have (yet) is no error for the person; the log keeps a trace.
 void signalerEcranInconnu(const QString& nom) {
     qInfo("Navigation: no screen named %s", qPrintable(nom));
 }
 
+// Unless the screen chose a field itself, the keyboard goes to its first editable text field in
+// tab order, so that the person can type at once. Grids and buttons are left alone: giving them
+// the focus would change their current row.
 void donnerFocusInitial(Ecran* ecran) {
     QWidget* focus = QApplication::focusWidget();
     if (focus && ecran->isAncestorOf(focus))
