@@ -68,10 +68,9 @@ qint32 creerAutorisationTest(qint32 idGest, const QString& nom) {
 }
 
 void autoriserPorteTest(qint32 idAutoris, qint32 idAcces, qint32 idRes) {
-    store::inserer(QStringLiteral("AutoAcces"), {{QStringLiteral("IDAUTORIS"), idAutoris},
-                                                 {QStringLiteral("IDACCES"), idAcces},
-                                                 {QStringLiteral("LECT"), 1},
-                                                 {QStringLiteral("C2"), idRes}});
+    store::executer(QStringLiteral("INSERT INTO AutoAcces (IDAUTORIS, IDACCES, LECT, C2) "
+                                   "VALUES (?, ?, 1, ?)"),
+                    {idAutoris, idAcces, idRes});
 }
 
 int compterLignes(const QString& table, const QString& condition, const QVariantList& valeurs) {

@@ -392,8 +392,8 @@ void TestPortes::suppressionDeLaPorte() {
     const PorteTest garde =
         creerPorteTest(m_gest, m_res, QStringLiteral("Cave"), QStringLiteral("22222222"));
     const qint32 pass = store::inserer("Pass", {{"IDGEST", m_gest}, {"NOM", "Gardien"}});
-    store::inserer("PassPorte", {{"IDPASS", pass}, {"IDACCES", p.acces}});
-    store::inserer("PassPorte", {{"IDPASS", pass}, {"IDACCES", garde.acces}});
+    store::executer("INSERT INTO PassPorte (IDPASS, IDACCES) VALUES (?, ?)", {pass, p.acces});
+    store::executer("INSERT INTO PassPorte (IDPASS, IDACCES) VALUES (?, ?)", {pass, garde.acces});
     const qint32 aut = creerAutorisationTest(m_gest, QStringLiteral("Cave seule"));
     autoriserPorteTest(aut, garde.acces, m_res);
 

@@ -4,6 +4,7 @@
 #include "EnvironnementTest.h"
 
 #include "registry/Ecrans.h"
+#include "registry/Residences.h"
 #include "shell/Declaration.h"
 #include "store/Requete.h"
 
@@ -77,7 +78,7 @@ void TestResidences::init() {
 Ecran* TestResidences::ouvrirResidence(qint32 idRes, qint32 idCage) {
     etat().IdRes = idRes;
     etat().IdCage = idCage;
-    etat().NomRes = store::NomResidence(idRes);
+    etat().NomRes = registre::NomResidence(idRes).valeur();
     return ouvrirEcran(QStringLiteral("PTV0003"));
 }
 
@@ -214,7 +215,7 @@ void TestResidences::nouvelleResidenceEnregistreeAvecSaCage() {
     QCOMPARE(colonne("Cage", "ID", "IDRES = ?", {id}), QVariantList{etat().IdCage});
     QCOMPARE(valeur("Cage", "NOM", etat().IdCage).toString(), nomTape);
     QCOMPARE(etat().NomRes, nomTape);
-    QCOMPARE(store::NomResidence(id), nomTape);
+    QCOMPARE(registre::NomResidence(id).valeur(), nomTape);
 
     // The screen stays on the new residence, its code label and title as they were.
     QCOMPARE(ecranCourant(), e);
@@ -527,8 +528,8 @@ void TestResidences::suppressionEnCascade() {
     const Site s = creerSite(m_autreGest, QStringLiteral("Sablons"));
     // A pass key opening doors of both residences keeps its row and its other door.
     const qint32 pass = store::inserer("Pass", {{"IDGEST", m_gest}, {"NOM", "Pompiers"}});
-    store::inserer("PassPorte", {{"IDPASS", pass}, {"IDACCES", r.hall.acces}});
-    store::inserer("PassPorte", {{"IDPASS", pass}, {"IDACCES", s.hall.acces}});
+    store::executer("INSERT INTO PassPorte (IDPASS, IDACCES) VALUES (?, ?)", {pass, r.hall.acces});
+    store::executer("INSERT INTO PassPorte (IDPASS, IDACCES) VALUES (?, ?)", {pass, s.hall.acces});
     // A door of the residence wired to a terminal of another residence's central unit: that
     // terminal stays, detached.
     const PorteTest prete =

@@ -44,11 +44,8 @@ qint32 porte(qint32 idGest, qint32 idRes, const QString& nom, bool lect, bool hf
 qint32 autorisation(qint32 idGest, const QString& nom, qint32 idRes, const QList<Droit>& droits) {
     const qint32 id = inserer("Autorisation", {{"IDGEST", idGest}, {"NOM", nom}});
     for (const Droit& d : droits)
-        inserer("AutoAcces", {{"IDAUTORIS", id},
-                              {"IDACCES", d.porte},
-                              {"LECT", d.lect},
-                              {"C1", d.c1},
-                              {"C2", idRes}});
+        executer("INSERT INTO AutoAcces (IDAUTORIS, IDACCES, LECT, C1, C2) VALUES (?, ?, ?, ?, ?)",
+                 {id, d.porte, d.lect, d.c1, idRes});
     return id;
 }
 

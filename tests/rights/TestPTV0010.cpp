@@ -4,7 +4,8 @@
 #include "SiteTest.h"
 
 #include "rights/Ecrans.h"
-#include "rights/ListeAutorisations.h"
+#include "registry/Residences.h"
+#include "rights/Autorisations.h"
 #include "rights/PTV0010.h"
 #include "shell/Declaration.h"
 #include "shell/Navigation.h"
@@ -195,8 +196,8 @@ void TestPTV0010::listeDesAutorisationsDeLaResidence() {
     site::autorisation(m_gest, "Sans porte", m_res, {});
     const QList<AutorisationListee> attendue = {
         {commune, "alarme"}, {m_gardien, "Gardien"}, {m_residents, "Résidents"}};
-    QCOMPARE(ListeAutorisations(m_res), attendue);
-    QVERIFY(ListeAutorisations(0).isEmpty());
+    QCOMPARE(ListeAutorisations(m_res).valeur(), attendue);
+    QVERIFY(ListeAutorisations(0)->isEmpty());
 }
 
 void TestPTV0010::ouvertureSelectionneLaCible_data() {
@@ -373,7 +374,7 @@ void TestPTV0010::modifierGardeLesMarquesEtMetAJourLesLignes() {
     cliquer("CmdEnregistrerAut");
     QCOMPARE(lignesAutoAcces(m_residents),
              (QList<LigneAutoAcces>{{m_parking, 0, 1, m_res}, {m_portail, 1, 0, m_res}}));
-    QCOMPARE(store::NomResidence(m_res), QString("Les Tilleuls"));
+    QCOMPARE(registre::NomResidence(m_res).valeur(), QString("Les Tilleuls"));
     store::Requete renomme("SELECT NOM FROM Autorisation WHERE ID = ?", {m_residents});
     QVERIFY(renomme.suivant());
     QCOMPARE(renomme.texte("NOM"), QString("Résidents du Parc"));
