@@ -281,8 +281,8 @@ void PTV0010::montrerVueEdition(const QString& code) {
 }
 
 // Fills the edit view with the doors of the residence that have a reader and a central unit,
-// marked as authorisation `idMarques` grants them (none for 0). False when there is no door or
-// they could not be read.
+// marked as authorisation `idMarques` grants them (none for 0). False, after saying why, when they
+// could not be read.
 bool PTV0010::chargerPortesSelectionnables(qint32 idMarques) {
     QTableWidget* grille = m_ui->MsgAutoAcces;
     grille->setRowCount(0);

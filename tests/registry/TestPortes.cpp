@@ -259,8 +259,11 @@ void TestPortes::porteNeuveRefuseeParLaBaseNeLaisseRien() {
     taper(champ(e, "TxtNom"), QStringLiteral("Hall"));
     taper(champ(e, "TxtSerie"), QStringLiteral("12345678"));
     QTest::mouseClick(bouton(e, "CmdEnregistrer"), Qt::LeftButton);
-    QCOMPARE(m_env->dialogues.textes(),
-             QStringList{"La base de données a refusé la modification : rien n'a été modifié."});
+    // The program's text, then the database's own message.
+    QCOMPARE(m_env->dialogues.textes().size(), 1);
+    QVERIFY(m_env->dialogues.textes().first().startsWith(
+        "La base de données a refusé la modification : rien n'a été modifié.\r\n"));
+    QVERIFY(m_env->dialogues.textes().first().contains("refus"));
     QCOMPARE(lignesDesPortes(), 0);
     QCOMPARE(etat().IdAcces, 0);
     QCOMPARE(ecranCourant(), e);

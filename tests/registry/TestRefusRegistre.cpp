@@ -90,21 +90,25 @@ void TestRefusRegistre::ligneSupprimeeParUnAutrePoste_data() {
     QTest::addColumn<QString>("bouton");
     QTest::addColumn<QString>("message");
     QTest::addColumn<QString>("retour");
-    QTest::newRow("residence") << "PTV0003" << "DELETE FROM Residence"
+    QTest::newRow("residence") << "PTV0003"
+                               << "DELETE FROM Residence"
                                << "CmdEnregistrerRes"
                                << "Cette résidence n'existe plus : elle a été supprimée depuis un "
                                   "autre poste !"
                                << "PTV0002";
-    QTest::newRow("door") << "PTV0004" << "DELETE FROM Acces"
+    QTest::newRow("door") << "PTV0004"
+                          << "DELETE FROM Acces"
                           << "CmdEnregistrer"
                           << "Cet accès n'existe plus : il a été supprimé depuis un autre poste !"
                           << "PTV0003";
     QTest::newRow("door's central unit")
-        << "PTV0004" << "DELETE FROM Centrale"
+        << "PTV0004"
+        << "DELETE FROM Centrale"
         << "CmdEnregistrer"
         << "Cet accès n'existe plus : il a été supprimé depuis un autre poste !"
         << "PTV0003";
-    QTest::newRow("apartment") << "PTV0006" << "DELETE FROM Appart"
+    QTest::newRow("apartment") << "PTV0006"
+                               << "DELETE FROM Appart"
                                << "CmdEnregistrerApp"
                                << "Cet appartement n'existe plus : il a été supprimé depuis un "
                                   "autre poste !"
@@ -137,15 +141,17 @@ void TestRefusRegistre::controleIllisibleNEcritRien_data() {
     QTest::addColumn<QString>("sabotage");
     QTest::addColumn<QString>("bouton");
     QTest::addColumn<QString>("cause");
-    QTest::newRow("new door, doors renamed")
-        << "PTV0004" << "ALTER TABLE Acces RENAME TO AccesAilleurs"
-        << "CmdEnregistrer"
-        << "no such table: Acces";
-    QTest::newRow("new residence, database closed") << "PTV0003" << ""
+    QTest::newRow("new door, doors renamed") << "PTV0004"
+                                             << "ALTER TABLE Acces RENAME TO AccesAilleurs"
+                                             << "CmdEnregistrer"
+                                             << "no such table: Acces";
+    QTest::newRow("new residence, database closed") << "PTV0003"
+                                                    << ""
                                                     << "CmdEnregistrerRes"
                                                     << "";
     QTest::newRow("new apartment, apartments renamed")
-        << "PTV0006" << "ALTER TABLE Appart RENAME TO AppartAilleurs"
+        << "PTV0006"
+        << "ALTER TABLE Appart RENAME TO AppartAilleurs"
         << "CmdEnregistrerApp"
         << "no such table: Appart";
 }
@@ -179,8 +185,9 @@ void TestRefusRegistre::controleIllisibleNEcritRien() {
     if (sabotage.isEmpty())
         QVERIFY(store::ouvrirBase(chemin, QString()));
     else
-        QVERIFY(store::executer(QStringLiteral("ALTER TABLE %1 RENAME TO %2")
-                                    .arg(sabotage.section(' ', 5, 5), sabotage.section(' ', 2, 2))));
+        QVERIFY(
+            store::executer(QStringLiteral("ALTER TABLE %1 RENAME TO %2")
+                                .arg(sabotage.section(' ', 5, 5), sabotage.section(' ', 2, 2))));
     QCOMPARE(lignesDuRegistre(), avant);
 }
 

@@ -284,8 +284,11 @@ void TestResidences::residenceSansSaCageNEstPasEnregistree() {
     Ecran* e = ouvrirEcran(QStringLiteral("PTV0003"));
     taper(nom(e), QStringLiteral("Neuve"));
     QTest::mouseClick(bouton(e, "CmdEnregistrerRes"), Qt::LeftButton);
-    QCOMPARE(m_env->dialogues.textes(),
-             QStringList{"La base de données a refusé la modification : rien n'a été modifié."});
+    // The program's text, then the database's own message.
+    QCOMPARE(m_env->dialogues.textes().size(), 1);
+    QVERIFY(m_env->dialogues.textes().first().startsWith(
+        "La base de données a refusé la modification : rien n'a été modifié.\r\n"));
+    QVERIFY(m_env->dialogues.textes().first().contains("refus"));
     QCOMPARE(compterLignes("Residence"), 0);
     QCOMPARE(etat().IdRes, 0);
     QVERIFY(!bouton(e, "CmdSupprimerRes")->isEnabled());
@@ -572,8 +575,9 @@ void TestResidences::suppressionInterrompueNeLaisseRienAMoitie() {
 
     QCOMPARE(lignesDuSite(r), avant);
     QCOMPARE(valeur("Bornier", "IDACCES", r.hall.bornier).toInt(), r.hall.acces);
-    QCOMPARE(m_env->dialogues.textes().last(),
-             QStringLiteral("La base de données a refusé la modification : rien n'a été modifié."));
+    QVERIFY(m_env->dialogues.textes().last().startsWith(
+        "La base de données a refusé la modification : rien n'a été modifié.\r\n"));
+    QVERIFY(m_env->dialogues.textes().last().contains("refus"));
     QCOMPARE(ecranCourant(), e);
     QCOMPARE(etat().IdRes, r.res);
 }

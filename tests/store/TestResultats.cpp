@@ -39,8 +39,10 @@ private:
 void TestResultats::lectureEchoueeEstUnRefusAvecLeMessage_data() {
     QTest::addColumn<QString>("sabotage");
     QTest::addColumn<QString>("message");
-    QTest::newRow("table renamed") << "ALTER TABLE Residence RENAME TO Ailleurs" << "Residence";
-    QTest::newRow("database closed") << "" << "";
+    QTest::newRow("table renamed") << "ALTER TABLE Residence RENAME TO Ailleurs"
+                                   << "Residence";
+    QTest::newRow("database closed") << ""
+                                     << "";
 }
 
 // A read that fails is never an empty list, nor "no such row".
@@ -74,7 +76,8 @@ void TestResultats::lignesLuesEtLigneAbsente() {
     QCOMPARE(*liste, (QList<QString>{"A", "B"}));
     QCOMPARE(lireLigne<QString>("SELECT NOM FROM Residence WHERE ID = ?", {a}, lire).valeur(),
              QString("A"));
-    const auto absente = lireLigne<QString>("SELECT NOM FROM Residence WHERE ID = ?", {a + 9}, lire);
+    const auto absente =
+        lireLigne<QString>("SELECT NOM FROM Residence WHERE ID = ?", {a + 9}, lire);
     QCOMPARE(absente.cause(), Cause::Absente);
     QVERIFY(absente.erreur().isEmpty());
 }
