@@ -32,7 +32,6 @@ protected:
 
 private:
     qint32 chercherGestionnaire(const QString& identifiant, const QString& motDePasse) const;
-    bool identifiantPris(const QString& identifiant) const;
     // Warns with `texte` and gives `champ` the focus, its text selected when asked.
     void refuser(const QString& texte, QLineEdit* champ, bool selectionner);
     void centrer();

@@ -18,6 +18,14 @@ QVariant valeurLiee(const QVariant& v) {
     return v;
 }
 
+// The database's message for the last statement of `q`; empty when it succeeded.
+QString messageErreur(const QSqlQuery& q) {
+    const QSqlError e = q.lastError();
+    if (e.type() == QSqlError::NoError)
+        return {};
+    return e.text().trimmed().isEmpty() ? QStringLiteral("unknown database error") : e.text();
+}
+
 bool preparerEtExecuter(QSqlQuery& q, const QString& sql, const QVariantList& valeurs) {
     if (!q.prepare(sql)) {
         qCWarning(lcSql) << "statement refused:" << sql << q.lastError().text();
@@ -40,10 +48,11 @@ Requete::Requete(const QString& sql, const QVariantList& valeurs, const QSqlData
 }
 
 QString Requete::erreur() const {
-    const QSqlError e = m_q.lastError();
-    if (e.type() == QSqlError::NoError)
-        return {};
-    return e.text().isEmpty() ? QStringLiteral("unknown database error") : e.text();
+    const QString e = messageErreur(m_q);
+    // Qt refuses a statement on a closed connection without setting an error.
+    if (e.isEmpty() && !m_ok)
+        return QStringLiteral("the database is not open");
+    return e;
 }
 
 int Requete::nombre() {
@@ -57,8 +66,10 @@ bool executer(const QString& sql, const QVariantList& valeurs, const QSqlDatabas
 
 Resultat<int> modifier(const QString& sql, const QVariantList& valeurs, const QSqlDatabase& db) {
     QSqlQuery q(db);
-    if (!preparerEtExecuter(q, sql, valeurs))
-        return refusBase(q.lastError().text());
+    if (!preparerEtExecuter(q, sql, valeurs)) {
+        const QString e = messageErreur(q);
+        return refusBase(e.isEmpty() ? QStringLiteral("the database is not open") : e);
+    }
     return q.numRowsAffected();
 }
 

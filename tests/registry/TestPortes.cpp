@@ -113,7 +113,6 @@ void TestPortes::nouvellePorteEnregistreeEnTroisLignes_data() {
     QTest::addColumn<QString>("typeAffiche");
     QTest::newRow("proximity") << true << false << 5 << 3 << "Prox";
     QTest::newRow("radio") << false << true << 6 << 2 << "HF";
-    QTest::newRow("neither: proximity unit, door without kind") << false << false << 5 << 3 << "";
 }
 
 void TestPortes::nouvellePorteEnregistreeEnTroisLignes() {

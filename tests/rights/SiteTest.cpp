@@ -4,6 +4,7 @@
 
 namespace site {
 
+using store::executer;
 using store::inserer;
 
 qint32 residence(qint32 idGest, const QString& nom) {
