@@ -89,7 +89,7 @@ store::Resultat<QList<DroitPorte>> droitsDeLAutorisation(qint32 id, qint32 idGes
     return store::lireLignes<DroitPorte>(
         QStringLiteral("SELECT a.NOM AS PORTE, aa.LECT AS LECT, aa.C1 AS C1 FROM AutoAcces aa "
                        "LEFT JOIN Acces a ON a.ID = aa.IDACCES AND a.IDGEST = ? "
-                       "WHERE aa.IDAUTORIS = ? ORDER BY a.NOM, aa.IDACCES"),
+                       "WHERE aa.IDAUTORIS = ? ORDER BY a.NOM IS NULL, a.NOM, aa.IDACCES"),
         {idGest, id},
         [](const store::Requete& q) {
             return DroitPorte{q.texte(QStringLiteral("PORTE")),

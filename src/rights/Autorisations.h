@@ -51,7 +51,8 @@ ListeAutorisations(qint32 idRes, const QSqlDatabase& db = store::base());
 
 // NOM of authorisation `id` of manager `idGest`; Cause::Absente when there is none.
 store::Resultat<QString> nomAutorisation(qint32 id, qint32 idGest);
-// The door rows of authorisation `id`, doors named as manager `idGest` sees them, by door name.
+// The door rows of authorisation `id`, doors named as manager `idGest` sees them, by door name
+// (rows whose door is gone or another manager's last).
 store::Resultat<QList<DroitPorte>> droitsDeLAutorisation(qint32 id, qint32 idGest,
                                                          const QSqlDatabase& db = store::base());
 // The doors of residence `idRes` of manager `idGest` that an authorisation may open, by name,

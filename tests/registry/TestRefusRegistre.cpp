@@ -4,6 +4,7 @@
 #include "EnvironnementTest.h"
 
 #include "registry/Ecrans.h"
+#include "registry/Residences.h"
 #include "shell/Declaration.h"
 #include "store/Requete.h"
 
@@ -19,6 +20,7 @@ private slots:
     void init();
     void cleanup() { m_env.reset(); }
 
+    void nomDeResidence();
     void porteSansTypeRefusee();
     void ligneSupprimeeParUnAutrePoste_data();
     void ligneSupprimeeParUnAutrePoste();
@@ -62,6 +64,12 @@ void TestRefusRegistre::init() {
     d.IdRes = m_res;
     d.IdCage = m_cage;
     d.NomRes = QStringLiteral("Les Tilleuls");
+}
+
+void TestRefusRegistre::nomDeResidence() {
+    QCOMPARE(registre::NomResidence(m_res).valeur(), QStringLiteral("Les Tilleuls"));
+    QCOMPARE(registre::NomResidence(m_res + 1).cause(), store::Cause::Absente);
+    QCOMPARE(registre::NomResidence(0).cause(), store::Cause::Absente);
 }
 
 // A door without a kind would be a central unit that no authorisation can include.
