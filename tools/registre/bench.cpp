@@ -4,7 +4,7 @@
 #include "GenerateurBase.h"
 
 #include "registry/Ecrans.h"
-#include "registry/Suppressions.h"
+#include "registry/Residences.h"
 #include "shell/Declaration.h"
 #include "shell/Dialogues.h"
 #include "shell/Fichiers.h"
@@ -180,7 +180,7 @@ int main(int argc, char* argv[]) {
     const int apparts =
         entier(QStringLiteral("SELECT count(*) FROM Appart WHERE IDCAGE = ?"), {d.IdCage});
     const int residences = entier(QStringLiteral("SELECT count(*) FROM Residence"));
-    d.NomRes = store::NomResidence(d.IdRes);
+    d.NomRes = registre::NomResidence(d.IdRes).valeur();
     const qint32 grande = d.IdRes;
     const qint32 grandeCage = d.IdCage;
     sortie << residences << " residences, " << entier(QStringLiteral("SELECT count(*) FROM Acces"))
