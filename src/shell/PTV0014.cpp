@@ -55,10 +55,16 @@ qint32 PTV0014::chercherGestionnaire(const QString& identifiant, const QString& 
     // Identifiers compare without regard to case; the password against its stored hash.
     store::Requete q(QStringLiteral("SELECT ID, PWD FROM Gestionnaire WHERE USER = ? ORDER BY ID"),
                      {identifiant});
+    bool compteTrouve = false;
     while (q.suivant()) {
+        compteTrouve = true;
         if (verifierMotDePasse(q.texte(QStringLiteral("PWD")), motDePasse))
             return q.entier(QStringLiteral("ID"));
     }
+    // An unknown identifier costs the same time as a wrong password, so that the time taken does
+    // not tell which identifiers exist.
+    if (!compteTrouve)
+        verifierSansCompte(motDePasse);
     return 0;
 }
 
