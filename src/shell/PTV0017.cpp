@@ -2,7 +2,6 @@
 // with a backup that the person chooses.
 #include "shell/PTV0017.h"
 
-#include "shell/Declaration.h"
 #include "shell/Dialogues.h"
 #include "shell/Fichiers.h"
 #include "shell/Navigation.h"

@@ -22,7 +22,8 @@ int& attente() {
 }
 
 // The first bytes of every SQLite file: a file that has them but cannot be read is damaged, one
-// without them is not a database at all.
+// without them is not a database at all. Only asked once the opening has failed: closing this
+// handle drops every lock the process holds on the file.
 bool aEnteteSqlite(const QString& chemin) {
     QFile fichier(chemin);
     return fichier.open(QIODevice::ReadOnly) &&

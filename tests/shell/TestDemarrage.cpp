@@ -168,6 +168,13 @@ void TestDemarrage::baseInutilisableDitPourquoiSansRienEcrire() {
         m_env->abimerTable("base.mdb", "Residence");
     if (cas == "future")
         m_env->executerBrut("base.mdb", {"PRAGMA user_version = 99"});
+    // Read before the lock is taken: closing any handle on the file would drop this process's
+    // locks on it.
+    QFile fichier(m_env->chemin("base.mdb"));
+    QVERIFY(fichier.open(QIODevice::ReadOnly));
+    const QByteArray avant = fichier.readAll();
+    fichier.close();
+
     QSqlDatabase autre;
     if (cas == "verrouillee") {
         store::definirAttenteVerrou(100);
@@ -176,11 +183,6 @@ void TestDemarrage::baseInutilisableDitPourquoiSansRienEcrire() {
         QVERIFY(autre.open());
         QVERIFY(QSqlQuery(autre).exec("BEGIN EXCLUSIVE"));
     }
-    QFile fichier(m_env->chemin("base.mdb"));
-    QVERIFY(fichier.open(QIODevice::ReadOnly));
-    const QByteArray avant = fichier.readAll();
-    fichier.close();
-
     QVERIFY(!demarrer());
     store::definirAttenteVerrou(5000);
     if (autre.isOpen())

@@ -98,6 +98,14 @@ private slots:
 
 private:
     QString sauvegardeAvec(const QString& residence);
+    // 300 more residences, so that the file spans many pages.
+    void remplir() {
+        Transaction t;
+        for (int i = 0; i < 300; ++i)
+            inserer("Residence",
+                    {{"NOM", QString("Résidence %1").arg(i)}, {"ADR", QString(80, 'x')}});
+        QVERIFY(t.valider());
+    }
 
     std::unique_ptr<EnvironnementTest> m_env;
 };
@@ -126,8 +134,7 @@ void TestBaseFichier::ouvertureDitCeQuElleTrouve_data() {
 void TestBaseFichier::ouvertureDitCeQuElleTrouve() {
     QFETCH(QString, fichier);
     QFETCH(EtatBase, etat);
-    for (int i = 0; i < 300; ++i)
-        inserer("Residence", {{"NOM", QString("Résidence %1").arg(i)}, {"ADR", QString(80, 'x')}});
+    remplir();
     fermerBase();
     m_env->ecrireFichier("texte.mdb", "ceci n'est pas une base");
     m_env->executerBrut("etrangere.mdb", {"CREATE TABLE t (x)"});
@@ -247,8 +254,7 @@ void TestBaseFichier::restaurationAttendLaFinDUneEcritureAilleurs() {
 }
 
 void TestBaseFichier::restaurationRefuseUneSourceEndommagee() {
-    for (int i = 0; i < 300; ++i)
-        inserer("Residence", {{"NOM", QString("Résidence %1").arg(i)}, {"ADR", QString(80, 'x')}});
+    remplir();
     const QString copie = sauvegardeAvec("Sauvegardée");
     m_env->abimerTable("copie.mdb", "Residence");
     fermerBase();

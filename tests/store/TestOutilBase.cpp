@@ -77,6 +77,12 @@ void TestOutilBase::baseInutilisableDitPourquoi() {
         m_env->abimerTable("base.mdb", "Residence");
     if (cas == "future")
         m_env->executerBrut("base.mdb", {"PRAGMA user_version = 99"});
+    // Read before the lock is taken: closing any handle on the file would drop this process's
+    // locks on it.
+    QFile fichier(m_env->chemin("base.mdb"));
+    QVERIFY(fichier.open(QIODevice::ReadOnly));
+    const QByteArray avant = fichier.readAll();
+    fichier.close();
     QSqlDatabase autre;
     if (cas == "verrouillee") {
         autre = QSqlDatabase::addDatabase("QSQLITE", "autre");
@@ -84,10 +90,6 @@ void TestOutilBase::baseInutilisableDitPourquoi() {
         QVERIFY(autre.open());
         QVERIFY(QSqlQuery(autre).exec("BEGIN EXCLUSIVE"));
     }
-    QFile fichier(m_env->chemin("base.mdb"));
-    QVERIFY(fichier.open(QIODevice::ReadOnly));
-    const QByteArray avant = fichier.readAll();
-    fichier.close();
 
     QString sortie;
     const int statut = lancer("base.mdb", &sortie);
