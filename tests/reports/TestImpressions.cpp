@@ -302,7 +302,9 @@ void TestImpressions::fichierNonInscriptible() {
     // F2 without a temporary folder to write in: the message, and no window.
     m_env->dialogues.effacer();
     const QByteArray tmpdir = qgetenv("TMPDIR");
-    qputenv("TMPDIR", QFile::encodeName(m_env->chemin("absent")));
+    // A file where the temporary folder should be: no folder can be made in it.
+    m_env->ecrireFichier("pas-un-dossier", "x");
+    qputenv("TMPDIR", QFile::encodeName(m_env->chemin("pas-un-dossier")));
     etat().IdRes = res;
     etat().NomRes = "Le Parc";
     enregistrerImpression();
@@ -313,7 +315,7 @@ void TestImpressions::fichierNonInscriptible() {
         qputenv("TMPDIR", tmpdir);
     QCOMPARE(m_env->dialogues.messages.size(), 1);
     QVERIFY(m_env->dialogues.textes().first().startsWith(
-        "Impossible d'écrire le fichier d'impression :\r\n" + m_env->chemin("absent")));
+        "Impossible d'écrire le fichier d'impression :\r\n" + m_env->chemin("pas-un-dossier")));
     QVERIFY(m_env->dialogues.impressions.isEmpty());
 }
 
