@@ -55,14 +55,15 @@ void ToucheImpression() {
     // A folder of its own that only this user may enter (created 0700, never an existing one):
     // nobody else reads the residence's data, and no link planted at the name takes the writing
     // elsewhere. The folder goes with the file.
-    QTemporaryDir dossier(QDir::tempPath() + QStringLiteral("/portiva-impression-XXXXXX"));
-    const QString chemin = QDir(dossier.path()).filePath(QStringLiteral("Impressions.txt"));
+    const QString temporaire = QDir::tempPath();
+    QTemporaryDir dossier(temporaire + QStringLiteral("/portiva-impression-XXXXXX"));
     if (!dossier.isValid()) {
         dialogues().avertir(
             LireTexte("MsgBox", "ErrImpFichier", "Impossible d'écrire le fichier d'impression :") +
-            QStringLiteral("\r\n") + QDir::toNativeSeparators(chemin));
+            QStringLiteral("\r\n") + QDir::toNativeSeparators(temporaire));
         return;
     }
+    const QString chemin = QDir(dossier.path()).filePath(QStringLiteral("Impressions.txt"));
     const bool ecrit = ecrivain()(etat().IdRes, etat().NomRes, chemin);
     if (ecrit)
         dialogues().afficherImpression(chemin);

@@ -314,8 +314,8 @@ void TestImpressions::fichierNonInscriptible() {
     else
         qputenv("TMPDIR", tmpdir);
     QCOMPARE(m_env->dialogues.messages.size(), 1);
-    QVERIFY(m_env->dialogues.textes().first().startsWith(
-        "Impossible d'écrire le fichier d'impression :\r\n" + m_env->chemin("pas-un-dossier")));
+    QCOMPARE(m_env->dialogues.textes().first(),
+             "Impossible d'écrire le fichier d'impression :\r\n" + m_env->chemin("pas-un-dossier"));
     QVERIFY(m_env->dialogues.impressions.isEmpty());
 }
 
