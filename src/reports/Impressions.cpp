@@ -166,10 +166,12 @@ bool ImprimerResidence(qint32 idRes, const QString& nomRes, const QString& chemi
     QByteArray contenu;
     for (const QString& ligne : LignesImpression(idRes, nomRes, QDate::currentDate()))
         contenu += encoderCp1252(ligne) + "\r\n";
-    // Written beside and renamed into place: the file is replaced whole or not at all.
+    // Written beside and renamed into place (a link at `chemin` is replaced, never followed),
+    // readable by its owner only: it holds the residence's data.
     QSaveFile fichier(chemin);
-    if (!fichier.open(QIODevice::WriteOnly) || fichier.write(contenu) != contenu.size() ||
-        !fichier.commit()) {
+    if (!fichier.open(QIODevice::WriteOnly) ||
+        !fichier.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner) ||
+        fichier.write(contenu) != contenu.size() || !fichier.commit()) {
         dialogues().avertir(
             LireTexte("MsgBox", "ErrImpFichier", "Impossible d'écrire le fichier d'impression :") +
             QStringLiteral("\r\n") + chemin);

@@ -20,6 +20,10 @@ store::Resultat<qint32> chercherCompte(const QString& identifiant, const QString
         if (verifierMotDePasse(c.hache, motDePasse))
             return c.id;
     }
+    // An unknown identifier costs the same time as a wrong password, so that the time taken does
+    // not tell which identifiers exist.
+    if (comptes->isEmpty())
+        verifierSansCompte(motDePasse);
     return 0;
 }
 

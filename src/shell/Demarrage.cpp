@@ -2,16 +2,55 @@
 #include "shell/Demarrage.h"
 
 #include "shell/Declaration.h"
+#include "shell/Dialogues.h"
 #include "shell/Fichiers.h"
 #include "store/Base.h"
+#include "store/Sauvegarde.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFileInfo>
 
 namespace {
 QString& nomChoisi() {
     static QString nom;
     return nom;
+}
+
+// Tells the person why the database cannot be used. Missing, or not a database of this program:
+// the historical message.
+void signalerBaseInutilisable(store::EtatBase etat, const QString& chemin) {
+    const QString fichier = QStringLiteral("\r\n") + QDir::toNativeSeparators(chemin);
+    switch (etat) {
+    case store::EtatBase::Verrouillee:
+        dialogues().avertir(LireTexte("MsgBox", "ErrBaseVerrouillee",
+                                      "La base de données est verrouillée par un autre "
+                                      "programme.*/*Fermez-le, puis relancez Portiva.") +
+                            fichier);
+        break;
+    case store::EtatBase::LectureSeule:
+        dialogues().avertir(LireTexte("MsgBox", "ErrBaseLectureSeule",
+                                      "La base de données est en lecture seule : Portiva ne "
+                                      "peut pas y enregistrer.*/*Donnez le droit d'écriture sur "
+                                      "le fichier et son dossier, puis relancez Portiva.") +
+                            fichier);
+        break;
+    case store::EtatBase::Endommagee:
+        dialogues().avertir(LireTexte("MsgBox", "ErrBaseEndommagee",
+                                      "La base de données est endommagée !*/*Remplacez-la par "
+                                      "votre dernière sauvegarde, puis relancez Portiva.") +
+                            fichier);
+        break;
+    case store::EtatBase::VersionPlusRecente:
+        dialogues().avertir(LireTexte("MsgBox", "ErrBaseVersion",
+                                      "Cette base de données vient d'une version plus récente "
+                                      "de Portiva.*/*Installez cette version pour l'ouvrir.") +
+                            fichier);
+        break;
+    default:
+        Avertir("Msgbox", "ErrBase", "Aucune base de donnée détectée !");
+        break;
+    }
 }
 
 QString lireSysteme(const char* cle, const char* defaut) {
@@ -58,9 +97,14 @@ bool demarrer() {
     d.CheminBase = cheminApplication(lireSysteme("Base", "base.mdb"));
     d.MotDePasseBase = lireSysteme("MotDePasseBase", "");
 
-    if (!FichierExiste(d.CheminBase) || !store::ouvrirBase(d.CheminBase, d.MotDePasseBase)) {
-        Avertir("Msgbox", "ErrBase", "Aucune base de donnée détectée !");
+    // The quick check finds a damaged file before anything is read from it or written into it.
+    const store::Diagnostic base =
+        store::ouvrirBase(d.CheminBase, d.MotDePasseBase,
+                          QLatin1String(store::kConnexionPrincipale), store::Verification::Rapide);
+    if (!base) {
+        signalerBaseInutilisable(base.etat, d.CheminBase);
         return false;
     }
+    store::supprimerRestes(QFileInfo(d.CheminBase).absolutePath());
     return true;
 }

@@ -4,8 +4,13 @@
 #include "shell/Declaration.h"
 #include "shell/Demarrage.h"
 #include "store/Base.h"
+#include "store/Sauvegarde.h"
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTest>
 
 class TestDemarrage : public QObject {
@@ -26,6 +31,9 @@ private slots:
     void baseDansUnSousDossier();
     void baseAbsenteOuIllisibleUnSeulAvertissement_data();
     void baseAbsenteOuIllisibleUnSeulAvertissement();
+    void baseInutilisableDitPourquoiSansRienEcrire_data();
+    void baseInutilisableDitPourquoiSansRienEcrire();
+    void restesDUneSauvegardeInterrompueSupprimes();
     void avertissementDuFichierDeLangue();
     void aspectSelonNomExecutable_data();
     void aspectSelonNomExecutable();
@@ -121,6 +129,88 @@ void TestDemarrage::baseAbsenteOuIllisibleUnSeulAvertissement() {
     QCOMPARE(m.texte, QString("Aucune base de donnée détectée !"));
     QCOMPARE(m.icone, Icone::Avertissement);
     QCOMPARE(m.boutons, Boutons::Ok);
+}
+
+void TestDemarrage::baseInutilisableDitPourquoiSansRienEcrire_data() {
+    QTest::addColumn<QString>("cas");
+    QTest::addColumn<QString>("langue");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("page de Residence abîmée")
+        << "abimee"
+        << "FR"
+        << "La base de données est endommagée !\r\nRemplacez-la par votre dernière sauvegarde, "
+           "puis relancez Portiva.";
+    QTest::newRow("damaged, in English")
+        << "abimee"
+        << "ENG"
+        << "The database is damaged!\r\nReplace it with your latest backup, then start Portiva "
+           "again.";
+    QTest::newRow("version plus récente")
+        << "future"
+        << "FR"
+        << "Cette base de données vient d'une version plus récente de Portiva.\r\nInstallez "
+           "cette version pour l'ouvrir.";
+    QTest::newRow("verrouillée")
+        << "verrouillee"
+        << "FR"
+        << "La base de données est verrouillée par un autre programme.\r\nFermez-le, puis "
+           "relancez Portiva.";
+}
+
+void TestDemarrage::baseInutilisableDitPourquoiSansRienEcrire() {
+    QFETCH(QString, cas);
+    QFETCH(QString, langue);
+    QFETCH(QString, message);
+    m_env->copierLangues();
+    m_env->ecrireFichier("Portiva.ini", "[System]\nLangue=" + langue + "\n");
+    m_env->creerBase();
+    if (cas == "abimee")
+        m_env->abimerTable("base.mdb", "Residence");
+    if (cas == "future")
+        m_env->executerBrut("base.mdb", {"PRAGMA user_version = 99"});
+    // Read before the lock is taken: closing any handle on the file would drop this process's
+    // locks on it.
+    QFile fichier(m_env->chemin("base.mdb"));
+    QVERIFY(fichier.open(QIODevice::ReadOnly));
+    const QByteArray avant = fichier.readAll();
+    fichier.close();
+
+    QSqlDatabase autre;
+    if (cas == "verrouillee") {
+        store::definirAttenteVerrou(100);
+        autre = QSqlDatabase::addDatabase("QSQLITE", "autre");
+        autre.setDatabaseName(m_env->chemin("base.mdb"));
+        QVERIFY(autre.open());
+        QVERIFY(QSqlQuery(autre).exec("BEGIN EXCLUSIVE"));
+    }
+    QVERIFY(!demarrer());
+    store::definirAttenteVerrou(5000);
+    if (autre.isOpen())
+        QSqlQuery(autre).exec("ROLLBACK");
+    autre = QSqlDatabase();
+    QSqlDatabase::removeDatabase("autre");
+
+    QVERIFY(!store::baseOuverte());
+    QCOMPARE(m_env->dialogues.textes(),
+             QStringList{message + "\r\n" + QDir::toNativeSeparators(m_env->chemin("base.mdb"))});
+    QCOMPARE(m_env->dialogues.messages[0].icone, Icone::Avertissement);
+    QVERIFY(fichier.open(QIODevice::ReadOnly));
+    QCOMPARE(fichier.readAll(), avant);
+    QCOMPARE(QDir(m_env->dossier()).entryList({"base.mdb*"}), QStringList{"base.mdb"});
+}
+
+void TestDemarrage::restesDUneSauvegardeInterrompueSupprimes() {
+    m_env->creerBase();
+    // Left by a copy of this computer whose process has ended (its number is beyond any
+    // process number the system gives).
+    const QString nom =
+        QFileInfo(store::modeleCopieTemporaire(m_env->chemin("base.mdb"))).fileName();
+    const QString reste = nom.section('-', 0, 1) + "-4194399-a1B2c3.tmp";
+    m_env->ecrireFichier(reste, "copie interrompue");
+    m_env->ecrireFichier(reste + "-journal", "journal");
+    QVERIFY(demarrer());
+    QCOMPARE(QDir(m_env->dossier()).entryList({".portiva-*"}, QDir::Files | QDir::Hidden),
+             QStringList{});
 }
 
 void TestDemarrage::avertissementDuFichierDeLangue() {
