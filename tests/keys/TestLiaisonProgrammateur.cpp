@@ -38,9 +38,6 @@ class TestLiaisonProgrammateur : public QObject {
     Q_OBJECT
 
 private slots:
-    // Every answer of the emulator comes: wide limits cost nothing and outlast a loaded machine.
-    void init() { definirTimingFactor(kFacteurLarge); }
-
     void portsDuFichierDeConfiguration() {
         EnvironnementTest env;
         env.demarrerAvecBase();
@@ -84,7 +81,9 @@ private slots:
         sonde.start(5);
 
         signalements.terminerProgramme = [&] { ++appels; };
-        LiaisonSerie liaison;
+        // Every answer of the emulator comes: wide limits cost nothing and outlast a loaded
+        // machine.
+        LiaisonSerie liaison(kFacteurLarge);
         QVERIFY(CheckProgrammer(liaison, env.dossier()));
         installerSignalements(nullptr);
 
@@ -111,7 +110,7 @@ private slots:
         ecrireImage(env, image(81, 8));
         int appels = 0;
         signalements.terminerProgramme = [&] { ++appels; };
-        LiaisonSerie liaison;
+        LiaisonSerie liaison(kFacteurLarge);
         QVERIFY(!CheckProgrammer(liaison, env.dossier()));
         installerSignalements(nullptr);
         QCOMPARE(appels, 1);

@@ -215,7 +215,8 @@ private slots:
         QElapsedTimer horloge;
         horloge.start();
         // Long enough for a loaded machine to turn the event loop more than once meanwhile.
-        Pause(0.5);
+        LiaisonSerie liaison;
+        Pause(liaison, 0.5);
         QVERIFY(horloge.elapsed() >= 500);
         QVERIFY(ticks >= 2);
     }

@@ -132,7 +132,7 @@ QString lireVersion(LiaisonSerie& liaison) {
 }
 
 int commandePorts(const Sortie& sortie) {
-    LiaisonSerie liaison;
+    LiaisonSerie liaison(etat().TimingFactor);
     const QList<int> ports = ListPorts(liaison);
     QJsonArray liste;
     QStringList lignes;
@@ -155,7 +155,7 @@ int introuvable(const Sortie& sortie, const Options& options, bool chercher) {
 }
 
 int commandeVersion(const Sortie& sortie, const Options& options, bool chercher) {
-    LiaisonSerie liaison;
+    LiaisonSerie liaison(etat().TimingFactor);
     const int port = localiser(liaison, options, chercher);
     if (port == 0)
         return introuvable(sortie, options, chercher);
@@ -187,7 +187,7 @@ int commandeFirmware(const Sortie& sortie, const Options& options) {
                                          .arg(chemin)
                                          .arg(kTailleImage));
 
-    LiaisonSerie liaison;
+    LiaisonSerie liaison(etat().TimingFactor);
     const int port = localiser(liaison, options, true);
     if (port == 0)
         return introuvable(sortie, options, true);
@@ -237,7 +237,7 @@ int commandeCle(const Sortie& sortie, const Options& options) {
     if (commande != QLatin1String("write") && !options.arguments.isEmpty())
         return sortie.erreur(kUsage, QStringLiteral("%1 ne prend pas d'argument.").arg(commande));
 
-    LiaisonSerie liaison;
+    LiaisonSerie liaison(etat().TimingFactor);
     if (localiser(liaison, options, false) == 0)
         return introuvable(sortie, options, false);
     RapportCle rapport;
@@ -274,7 +274,6 @@ int main(int argc, char* argv[]) {
     }
 
     etat().CheminIni = cheminApplication(QStringLiteral("Portiva.ini"));
-    definirTimingFactor(etat().TimingFactor);
     if (!options->peripherique.isEmpty()) {
         const int port = options->port.value_or(1);
         const QString peripherique = options->peripherique;
