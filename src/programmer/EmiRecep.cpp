@@ -43,7 +43,7 @@ void tracer(LiaisonSerie& liaison, const char* sens, const QByteArray& trame) {
         static_cast<double>(liaison.transport().horlogeNs() - liaison.etat().ouvertureNs) / 1e6;
     qCDebug(lcLiaison).noquote() << QStringLiteral("COM%1 %2 %3 %4 (%5 ms)")
                                         .arg(liaison.port())
-                                        .arg(QLatin1String(sens))
+                                        .arg(QString::fromUtf8(sens))
                                         .arg(QLatin1String(description ? description->nom : "?"),
                                              QString::fromLatin1(trame.toHex(' ').toUpper()))
                                         .arg(ms, 0, 'f', 1);
@@ -120,8 +120,12 @@ QList<int> ListPorts(LiaisonSerie& liaison) {
 }
 
 void FlushInput(LiaisonSerie& liaison) {
-    if (liaison.octetsEnAttente() > 0)
-        liaison.transport().viderEntree();
+    if (liaison.octetsEnAttente() == 0)
+        return;
+    // The trace shows what is thrown away too: a Ping answer that only had to arrive, a tail.
+    if (lcLiaison().isDebugEnabled())
+        tracer(liaison, "<- (jeté)", liaison.transport().lire());
+    liaison.transport().viderEntree();
 }
 
 void FlushPort(LiaisonSerie& liaison) {

@@ -215,7 +215,7 @@ QString RefusImage(const QByteArray& image, const QString& versionProgrammateur)
                               "octets, version en 1BFFC).")
             .arg(kTailleImage);
     // An image for another model would leave the programmer unusable.
-    if (versionImage.mid(1, 2) != versionProgrammateur.left(2))
+    if (!versionProgrammateur.isEmpty() && versionImage.mid(1, 2) != versionProgrammateur.left(2))
         return QStringLiteral("L'image %1 n'est pas pour ce programmateur (version %2).")
             .arg(versionImage, versionProgrammateur);
     return {};

@@ -55,9 +55,9 @@ QString FirmwareVersionText(const QByteArray& image);
 // in `dossier`; empty for other models.
 QString FichierFirmware(const QString& dossier, const QString& versionProgrammateur);
 // Why `image` may not be loaded into a programmer reporting `versionProgrammateur` ("81.07"):
-// not the full size, no model and version, or another model's image. Empty when it may. Every
-// firmware path asks this before anything is erased.
-QString RefusImage(const QByteArray& image, const QString& versionProgrammateur);
+// not the full size, no model and version, or another model's image (not looked at without a
+// version). Empty when it may. Every firmware path asks this before anything is erased.
+QString RefusImage(const QByteArray& image, const QString& versionProgrammateur = {});
 // Whether an image reporting `versionImage` is to be loaded into a programmer reporting
 // `versionProgrammateur`: newer, and not older than V81.08 (texts compared by character code).
 bool MiseAJourDue(const QString& versionImage, const QString& versionProgrammateur);
