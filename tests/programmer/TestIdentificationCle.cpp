@@ -203,6 +203,29 @@ private slots:
         QCOMPARE(m_emulateur->nombreRequetes(int(Commande::Ping)), int(TryLimit));
     }
 
+    void liaisonMuettePasUnBadgeConcurrent_data() {
+        QTest::addColumn<QString>("sorte");
+        QTest::newRow("export") << "export";
+        QTest::newRow("hf868") << "hf868";
+    }
+    void liaisonMuettePasUnBadgeConcurrent() {
+        // Every try of the block 60 read goes unanswered: no usable key this time, and the next
+        // tick identifies the key.
+        QFETCH(QString, sorte);
+        DescriptionCle description;
+        description.sorte = sorte;
+        description.serie = kSerie;
+        poser(description);
+        m_emulateur->ajouterPanne(
+            {progsim::Panne::Perdre, int(Commande::ReadBlock), 0, TryLimit, {}});
+        QString serie;
+        int type = -1, couleur = -1;
+        QCOMPARE(IdentifyKey(liaison(), serie, type, couleur), 2);
+        QVERIFY(type != 16);
+        QCOMPARE(IdentifyKey(liaison(), serie, type, couleur), 0);
+        QCOMPARE(type, sorte == QLatin1String("export") ? 9 : 41);
+    }
+
     void identiteEndommageePuisBonne() {
         DescriptionCle description;
         description.serie = kSerie;

@@ -87,8 +87,52 @@ private slots:
         // Every answer comes, except where a test says otherwise.
         definirTimingFactor(liaison(), kFacteurLarge);
         m_emulateur->effacerPannes();
+        m_emulateur->definirCadence(false);
         m_emulateur->effacerJournal();
         poser(QStringLiteral("mifare"));
+    }
+
+    void repriseApresReponseDerangee_data() {
+        QTest::addColumn<int>("panne");
+        QTest::addColumn<int>("commande");
+        const QList<std::pair<const char*, Panne>> pannes{
+            {"en retard de 300 ms", Panne::Retarder},
+            {"envoyée deux fois", Panne::Doubler},
+            {"d'un octet trop longue", Panne::Allonger},
+            {"précédée d'un octet", Panne::Parasite}};
+        const QList<std::pair<const char*, Commande>> commandes{
+            {"identification", Commande::KeyIdentity},
+            {"lecture", Commande::ReadBlock},
+            {"écriture", Commande::WriteBlock}};
+        for (const auto& [nomCommande, commande] : commandes)
+            for (const auto& [nomPanne, panne] : pannes)
+                QTest::addRow("%s, réponse %s", nomCommande, nomPanne)
+                    << int(panne) << int(commande);
+    }
+    void repriseApresReponseDerangee() {
+        // At the line's pace, with the device's own limits: one answer spoilt, then every
+        // operation succeeds, that one on a later try and the next ones too.
+        QFETCH(int, panne);
+        QFETCH(int, commande);
+        m_emulateur->definirCadence(true);
+        definirTimingFactor(liaison(), 1.0);
+        m_emulateur->ajouterPanne({Panne(panne), commande, 0, 1, std::chrono::milliseconds(300)});
+        const QByteArray ecrit = QByteArray(16, '\x5A');
+        for (int tour = 0; tour < 2; ++tour) {
+            QString serie;
+            int type = 0, couleur = 0;
+            QCOMPARE(IdentifyKey(liaison(), serie, type, couleur), 0);
+            QCOMPARE(serie, kSerie);
+            QByteArray tampon = ecrit;
+            QCOMPARE(
+                TransferBlock(QStringLiteral("Write"), kSerie, liaison(), 4, GuardWord, tampon), 0);
+            QByteArray lu;
+            QCOMPARE(TransferBlock(QStringLiteral("Read"), kSerie, liaison(), 4, GuardWord, lu), 0);
+            QCOMPARE(lu, ecrit);
+        }
+        // A late answer or one behind a stray byte fails its try: the operation took another.
+        if (Panne(panne) == Panne::Retarder || Panne(panne) == Panne::Parasite)
+            QVERIFY(m_emulateur->nombreRequetes(commande) > 2);
     }
 
     void transfertRefuseSansTrafic_data() {

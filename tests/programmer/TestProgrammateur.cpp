@@ -116,6 +116,40 @@ private slots:
         QVERIFY(emulateur.nombreRequetes(1) >= 1);
     }
 
+    void appareilBavardPasPrisPourLeProgrammateur() {
+        // Any device may send 21 bytes to a Ping; only a whole Ping answer is the programmer.
+        EnvironnementTest env;
+        BancSerie banc{BancSerie::Ligne::Memoire};
+        banc.bavard(1, QByteArray(21, '\xFF'));
+        banc.bavard(2, QByteArray::fromHex("FF0015") + QByteArray(18, '\0'));
+        banc.emulateur(5);
+        LiaisonSerie liaison;
+        QVERIFY(FindProgrammer(liaison, env.dossier()));
+        QCOMPARE(liaison.port(), qint16(5));
+        QCOMPARE(PortMemorise(), 5);
+        QCOMPARE(ProbePort(liaison, 1), 1);
+    }
+
+    void versionInchangeeJusquALaFinDuChargement() {
+        EnvironnementTest env;
+        BancSerie banc{BancSerie::Ligne::Memoire};
+        progsim::Emulateur& emulateur = banc.emulateur(1, 81, 7);
+        LiaisonSerie liaison;
+        QCOMPARE(ProbePort(liaison, 1), 0);
+        // Interrupted in the first region, after its erase: the programmer still runs 81.07, so
+        // the next check loads the image again.
+        emulateur.ajouterPanne({Panne::Perdre, 3, 10, 0, {}});
+        QCOMPARE(ChargerFirmware(liaison, image(81, 8)), 1);
+        QCOMPARE(ReadProgrammerVersion(liaison), QStringLiteral("81.07"));
+        // The second region alone does not make the new version run either.
+        emulateur.effacerPannes();
+        OperationState(liaison) = kEtatMiseAJour;
+        QCOMPARE(LoadFirmwareRegion(liaison, 255, kTextePing, kEtatMiseAJour, 2, image(81, 8)), 0);
+        QCOMPARE(ReadProgrammerVersion(liaison), QStringLiteral("81.07"));
+        QCOMPARE(ChargerFirmware(liaison, image(81, 8)), 0);
+        QCOMPARE(ReadProgrammerVersion(liaison), QStringLiteral("81.08"));
+    }
+
     void introuvable() {
         EnvironnementTest env;
         BancSerie banc{BancSerie::Ligne::Memoire};
