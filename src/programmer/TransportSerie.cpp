@@ -66,7 +66,10 @@ TransportSerie::TransportSerie() {
     // closed for good outside the serial layer's own signal.
     QObject::connect(&m_serie, &QSerialPort::errorOccurred, &m_serie,
                      [this](QSerialPort::SerialPortError erreur) {
-                         if (erreur == QSerialPort::ResourceError)
+                         // A pulled-out adapter reports a resource error; a pseudo-terminal whose
+                         // far side closed, a read error at every turn of the event loop.
+                         if (erreur == QSerialPort::ResourceError ||
+                             erreur == QSerialPort::ReadError)
                              m_perdu = true;
                      });
 }

@@ -25,8 +25,15 @@ PseudoTerminal::PseudoTerminal() {
 }
 
 PseudoTerminal::~PseudoTerminal() {
-    ::close(m_esclave);
-    ::close(m_maitre);
+    debrancher();
+}
+
+void PseudoTerminal::debrancher() {
+    if (m_esclave >= 0)
+        ::close(m_esclave);
+    if (m_maitre >= 0)
+        ::close(m_maitre);
+    m_esclave = m_maitre = -1;
 }
 
 void PseudoTerminal::ecrire(const QByteArray& octets) {

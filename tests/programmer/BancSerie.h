@@ -31,6 +31,9 @@ public:
     void ecrire(const QByteArray& octets);
     // Everything the program sent so far.
     QByteArray lireTout();
+    // The device goes away, as a USB adapter pulled out: the far side closes and the terminal
+    // side hangs up.
+    void debrancher();
 
 private:
     int m_maitre = -1;
