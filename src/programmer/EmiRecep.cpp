@@ -3,6 +3,7 @@
 #include "programmer/EmiRecep.h"
 
 #include "programmer/Cryptages.h"
+#include "programmer/RaisonPort.h"
 #include "programmer/Signalements.h"
 
 #include <QElapsedTimer>
@@ -209,9 +210,15 @@ QString TextePortIndisponible(int numero) {
 }
 
 bool EnsurePortOpen(LiaisonSerie& liaison) {
-    if (OpenPort(liaison, liaison.port()) == 0)
+    const qint16 erreur = OpenPort(liaison, liaison.port());
+    if (erreur == 0)
         return true;
-    signalements().portIndisponible(TextePortIndisponible(liaison.port()));
+    QString texte = TextePortIndisponible(liaison.port());
+    const QString raison =
+        raisonPortFerme(cheminPort(liaison.port()), erreur == QSerialPort::PermissionError);
+    if (!raison.isEmpty())
+        texte += QStringLiteral("\r\r") + raison;
+    signalements().portIndisponible(texte);
     return false;
 }
 

@@ -6,8 +6,10 @@
 #include "programmer/Centrales.h"
 #include "programmer/EmiRecep.h"
 #include "programmer/Programmateur.h"
+#include "programmer/RaisonPort.h"
 #include "programmer/Signalements.h"
 #include "shell/Declaration.h"
+#include "shell/Demarrage.h"
 #include "shell/Fichiers.h"
 
 #include <QCoreApplication>
@@ -21,7 +23,14 @@
 
 namespace {
 
-enum Statut { kSucces = 0, kUsage = 2, kIntrouvable = 3, kSansCle = 4, kEchange = 5 };
+enum Statut {
+    kSucces = 0,
+    kUsage = 2,
+    kIntrouvable = 3,
+    kSansCle = 4,
+    kEchange = 5,
+    kPortFerme = 6
+};
 
 const char* kUsageTexte =
     "Usage : portiva-prog [--port N | --device CHEMIN] [--json] COMMANDE\n"
@@ -44,7 +53,8 @@ const char* kUsageTexte =
     "                   n'est alors pas mémorisé\n"
     "  --json           un objet JSON sur la sortie standard\n"
     "Statut : 0 succès, 2 usage, 3 aucun programmateur ne répond, 4 aucune clé utilisable\n"
-    "sur le programmateur, 5 échange en échec.\n";
+    "sur le programmateur, 5 échange en échec, 6 le port existe mais ne s'ouvre pas (la raison\n"
+    "est donnée : droits, port occupé, périphérique parti).\n";
 
 struct Options {
     std::optional<int> port;
@@ -146,7 +156,46 @@ int commandePorts(const Sortie& sortie) {
     return kSucces;
 }
 
+// Why port `port` does not open, empty when it opens or does not exist (absent ports are only
+// worth telling about when the port was named).
+QString raisonPort(int port, bool memeAbsent) {
+    LiaisonSerie liaison;
+    const qint16 erreur = OpenPort(liaison, port);
+    ClosePort(liaison);
+    if (erreur == 0)
+        return {};
+    const QString chemin = cheminPort(port);
+    const int numero = erreurOuverture(chemin, erreur == QSerialPort::PermissionError);
+    if (!memeAbsent && causeOuverture(numero) != CausePort::Permission &&
+        causeOuverture(numero) != CausePort::Occupe)
+        return {};
+    const QString raison = raisonOuverture(numero, chemin);
+    return raison.isEmpty()
+               ? QString()
+               : QStringLiteral("Le port %1 ne s'ouvre pas. %2").arg(nomPort(port), raison);
+}
+
+// The ports behind a failed search that exist but do not open, with their reasons.
+QStringList portsFermes(const Options& options, bool chercher) {
+    QList<int> ports;
+    if (options.port || !options.peripherique.isEmpty())
+        ports.append(options.port.value_or(1));
+    else if (!chercher && PortMemorise() > 0)
+        ports.append(PortMemorise());
+    const bool nomme = !ports.isEmpty();
+    if (!nomme)
+        for (int n = kPremierPortListe; n <= kDernierPortListe; ++n)
+            ports.append(n);
+    QStringList raisons;
+    for (int port : ports)
+        if (const QString raison = raisonPort(port, nomme); !raison.isEmpty())
+            raisons.append(raison);
+    return raisons;
+}
+
 int introuvable(const Sortie& sortie, const Options& options, bool chercher) {
+    if (const QStringList raisons = portsFermes(options, chercher); !raisons.isEmpty())
+        return sortie.erreur(kPortFerme, raisons.join(QLatin1Char('\n')));
     if (!chercher && !options.port && options.peripherique.isEmpty() && PortMemorise() == 0)
         return sortie.erreur(kIntrouvable,
                              QStringLiteral("Aucun port mémorisé : lancez « portiva-prog "
@@ -273,6 +322,7 @@ int main(int argc, char* argv[]) {
         return kUsage;
     }
 
+    choisirDossierApplication(false);
     etat().CheminIni = cheminApplication(QStringLiteral("Portiva.ini"));
     definirTimingFactor(etat().TimingFactor);
     if (!options->peripherique.isEmpty()) {
