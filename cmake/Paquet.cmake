@@ -37,7 +37,7 @@ add_custom_command(OUTPUT ${changelog}
     DEPENDS ${paquet}/changelog VERBATIM)
 add_custom_target(portiva_documents ALL DEPENDS ${changelog} ${pages_compressees})
 install(FILES ${pages_compressees} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-install(FILES ${paquet}/copyright ${changelog} DESTINATION ${CMAKE_INSTALL_DOCDIR})
+install(FILES ${paquet}/copyright ${changelog} DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/portiva)
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME portiva)
@@ -68,6 +68,7 @@ set(CPACK_DEBIAN_PACKAGE_DEPENDS "libqt6sql6-sqlite, qt6-qpa-plugins")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_COMPRESSION_TYPE xz)
+set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION TRUE)
 set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
     OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 include(CPack)
