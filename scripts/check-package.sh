@@ -38,16 +38,6 @@ trap '"${sudo_cmd[@]}" env DEBIAN_FRONTEND=noninteractive apt-get purge -y -qq p
 
 maison=$(mktemp -d)
 donnees=$maison/.local/share/Portiva
-# Waits up to 60 s for a top-level window named $1 of the X display in use.
-attendre_fenetre() {
-    for _ in $(seq 120); do
-        xwininfo -root -tree | grep -q "\"$1\": (\"portiva\"" && return 0
-        sleep 0.5
-    done
-    return 1
-}
-export -f attendre_fenetre
-
 echo "== first start, headless (offscreen platform), HOME=$maison"
 env -i PATH=/usr/bin:/bin HOME="$maison" QT_QPA_PLATFORM=offscreen portiva &
 pid=$!
@@ -61,9 +51,14 @@ done
 echo "data folder filled: $(cd "$donnees" && find . -type f | sort | tr '\n' ' ')"
 
 echo "== second start under Xvfb: the login window and no warning box"
+# Waits up to 60 s for the login window of the program, then lists the windows.
 fenetres=$(env -i PATH=/usr/bin:/bin HOME="$maison" xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '
     portiva & pid=$!
-    attendre_fenetre Connexion; statut=$?
+    statut=1
+    for _ in $(seq 120); do
+        xwininfo -root -tree | grep -q "\"Connexion\": (\"portiva\"" && { statut=0; break; }
+        sleep 0.5
+    done
     sleep 1; xwininfo -root -tree; kill $pid; exit $statut') || {
     echo "$fenetres"; echo "the login window did not appear"; exit 1; }
 if grep -q '"Portiva": ("portiva"' <<<"$fenetres"; then
