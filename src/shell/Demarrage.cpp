@@ -103,6 +103,7 @@ void creerBaseManquante(const QString& dossierExecutable, const QString& donnees
     const QString chemin = QDir(donnees).absoluteFilePath(base);
     if (QFileInfo::exists(chemin))
         return;
+    QDir().mkpath(QFileInfo(chemin).absolutePath());
     QProcess portivaBase;
     portivaBase.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     portivaBase.setStandardOutputFile(QProcess::nullDevice());

@@ -3,6 +3,7 @@
 
 #include "shell/Declaration.h"
 #include "shell/Demarrage.h"
+#include "shell/Fichiers.h"
 #include "store/Base.h"
 
 #include <QDir>

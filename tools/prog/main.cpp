@@ -193,7 +193,11 @@ QStringList portsFermes(const Options& options, bool chercher) {
     return raisons;
 }
 
-int introuvable(const Sortie& sortie, const Options& options, bool chercher) {
+// `liaison` is the link the search used: closed first, so that the port it may still hold does
+// not count as busy.
+int introuvable(const Sortie& sortie, LiaisonSerie& liaison, const Options& options,
+                bool chercher) {
+    ClosePort(liaison);
     if (const QStringList raisons = portsFermes(options, chercher); !raisons.isEmpty())
         return sortie.erreur(kPortFerme, raisons.join(QLatin1Char('\n')));
     if (!chercher && !options.port && options.peripherique.isEmpty() && PortMemorise() == 0)
@@ -207,7 +211,7 @@ int commandeVersion(const Sortie& sortie, const Options& options, bool chercher)
     LiaisonSerie liaison;
     const int port = localiser(liaison, options, chercher);
     if (port == 0)
-        return introuvable(sortie, options, chercher);
+        return introuvable(sortie, liaison, options, chercher);
     if (chercher && options.peripherique.isEmpty())
         MemoriserPort(port);
     const QString version = lireVersion(liaison);
@@ -239,7 +243,7 @@ int commandeFirmware(const Sortie& sortie, const Options& options) {
     LiaisonSerie liaison;
     const int port = localiser(liaison, options, true);
     if (port == 0)
-        return introuvable(sortie, options, true);
+        return introuvable(sortie, liaison, options, true);
     const QString avant = lireVersion(liaison);
     if (avant.isEmpty())
         return sortie.erreur(kEchange,
@@ -288,7 +292,7 @@ int commandeCle(const Sortie& sortie, const Options& options) {
 
     LiaisonSerie liaison;
     if (localiser(liaison, options, false) == 0)
-        return introuvable(sortie, options, false);
+        return introuvable(sortie, liaison, options, false);
     RapportCle rapport;
     IssueCommande issue;
     if (commande == QLatin1String("identify"))
