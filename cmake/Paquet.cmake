@@ -44,17 +44,17 @@ set(CPACK_PACKAGE_NAME portiva)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_VENDOR ZezoVud)
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "access control of residential sites and their keys")
+# CPack puts the summary on the first line and indents each line of this text by one space.
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
-    "access control of residential sites and their keys
- Portiva keeps the access-control set-up of small residential sites
- (residences, their doors and central units, apartments, authorisations)
- and programs the residents' keys through a key programmer on a serial
- port.
- .
- The package also holds portiva-prog (the programmer from the command
- line), portiva-progsim (an emulated programmer on a pseudo-terminal, to
- try the program without one) and portiva-base (creates or updates the
- database).")
+    "Portiva keeps the access-control set-up of small residential sites
+(residences, their doors and central units, apartments, authorisations)
+and programs the residents' keys through a key programmer on a serial
+port.
+
+The package also holds portiva-prog (the programmer from the command
+line), portiva-progsim (an emulated programmer on a pseudo-terminal, to
+try the program without one) and portiva-base (creates or updates the
+database).")
 set(CPACK_DEBIAN_PACKAGE_NAME portiva)
 set(CPACK_DEBIAN_PACKAGE_RELEASE 1)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
