@@ -19,7 +19,7 @@ apt_installer() {
     "${sudo_cmd[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq \
         --no-install-recommends "${manquants[@]}" >/dev/null
 }
-apt_installer lintian desktop-file-utils appstream xvfb xauth x11-utils
+apt_installer lintian desktop-file-utils appstream xvfb xauth x11-utils xdotool
 
 paquet=$(bash scripts/package.sh | tail -n1)
 echo "== Package: $paquet"
@@ -50,13 +50,21 @@ for f in Portiva.ini Lang/French.lng Lang/English.lng Aide/AidePortiva.htm Aide/
 done
 echo "data folder filled: $(cd "$donnees" && find . -type f | sort | tr '\n' ' ')"
 
-echo "== second start under Xvfb: the login window and no warning box"
-# Waits up to 60 s for the login window of the program, then lists the windows.
+echo "== second start under Xvfb: the login window, and no warning box left"
+# On a new database the pre-filled account does not exist yet: the program says so once
+# ("L'identifiant ou le mot de passe est incorrect !"), then shows its login window. The box is
+# answered with Enter; then the login window must come, with no box left open.
 fenetres=$(env -i PATH=/usr/bin:/bin HOME="$maison" xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '
     portiva & pid=$!
     statut=1
     for _ in $(seq 120); do
-        xwininfo -root -tree | grep -q "\"Connexion\": (\"portiva\"" && { statut=0; break; }
+        arbre=$(xwininfo -root -tree)
+        grep -q "\"Connexion\": (\"portiva\"" <<<"$arbre" && { statut=0; break; }
+        boite=$(grep -o "0x[0-9a-f]* \"Portiva\": (\"portiva\"" <<<"$arbre" | cut -d" " -f1)
+        if [ -n "$boite" ]; then
+            echo "box at start: $boite" >&2
+            xdotool windowfocus --sync "$boite" key Return
+        fi
         sleep 0.5
     done
     sleep 1; xwininfo -root -tree; kill $pid; exit $statut') || {

@@ -13,7 +13,7 @@ cmake -S . -B build-paquet -G Ninja -DCMAKE_BUILD_TYPE=Release -DPORTIVA_TESTS=O
     -DCMAKE_EXE_LINKER_FLAGS="-Wl,-z,relro -Wl,-z,now" \
     "${launcher[@]}" >/dev/null
 # Only what the package holds: the four programs, their files and the documents.
-cmake --build build-paquet --target portiva portiva-prog portiva-progsim portiva-base \
+cmake --build build-paquet ${PORTIVA_JOBS:+-j "$PORTIVA_JOBS"} --target portiva portiva-prog portiva-progsim portiva-base \
     portiva_resources portiva_documents
 rm -f build-paquet/portiva_*.deb
 (cd build-paquet && cpack -G DEB >/dev/null)
