@@ -88,10 +88,12 @@ exemple=$travail/exemple.mdb
 
 mkdir -p "$images"
 
-# 1. The login window, on an empty database.
+# 1. The login window, on an empty database: the pre-filled account does not exist yet, which
+# the program says once before showing the window.
 preparer Fr "$vide"
 "$dossier/portiva" &
 pid=$!
+xdotool windowfocus --sync "$(fenetre '^Portiva$')" key Return
 photographier "$(fenetre '^Connexion$')" connexion.png
 kill $pid; wait $pid 2>/dev/null || true
 
