@@ -3,6 +3,7 @@
 
 #include "shell/Declaration.h"
 #include "shell/Demarrage.h"
+#include "shell/Fichiers.h"
 #include "store/Base.h"
 #include "store/Sauvegarde.h"
 
@@ -11,7 +12,44 @@
 #include <QFileInfo>
 #include <QSqlDatabase>
 #include <QSqlQuery>
+#include <QTemporaryDir>
 #include <QTest>
+
+namespace {
+void ecrire(const QString& chemin, const QByteArray& contenu) {
+    QDir().mkpath(QFileInfo(chemin).absolutePath());
+    QFile f(chemin);
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(contenu);
+}
+
+QByteArray lire(const QString& chemin) {
+    QFile f(chemin);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("(absent)");
+}
+
+// An installed program: bin/ with a portiva-base that notes what it was asked to create, and the
+// defaults in share/portiva.
+struct Installation {
+    QTemporaryDir racine;
+    QString bin() const { return racine.filePath("usr/bin"); }
+    QString defauts(const QString& relatif) const {
+        return racine.filePath("usr/share/portiva/" + relatif);
+    }
+    QString donnees() const { return racine.filePath("home/.local/share/Portiva"); }
+    QString donnee(const QString& relatif) const { return donnees() + "/" + relatif; }
+
+    Installation() {
+        ecrire(bin() + "/portiva-base", "#!/bin/sh\nprintf 'base vide' > \"$1\"\n");
+        QFile::setPermissions(bin() + "/portiva-base",
+                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        ecrire(defauts("Portiva.ini"), "[System]\nLangue=Fr\nBase=Donnees\\parc.mdb\n");
+        ecrire(defauts("Lang/French.lng"), "[MsgBox]\nErrBase=installe\n");
+        ecrire(defauts("Aide/AidePortiva.htm"), "guide 1");
+        ecrire(defauts("Aide/images/connexion.png"), "image");
+    }
+};
+} // namespace
 
 class TestDemarrage : public QObject {
     Q_OBJECT
@@ -37,6 +75,10 @@ private slots:
     void avertissementDuFichierDeLangue();
     void aspectSelonNomExecutable_data();
     void aspectSelonNomExecutable();
+    void aideSelonLangue_data();
+    void aideSelonLangue();
+    void dossierDeConstructionGarde();
+    void programmeInstalleRemplitLeDossierUtilisateur();
 
 private:
     std::unique_ptr<EnvironnementTest> m_env;
@@ -238,6 +280,79 @@ void TestDemarrage::aspectSelonNomExecutable() {
     QVERIFY(demarrer());
     QCOMPARE(etat().CheminAide,
              m_env->chemin(alternatif ? "Aide BravenaSoft.hlp" : "Aide/AidePortiva.htm"));
+}
+
+void TestDemarrage::aideSelonLangue_data() {
+    QTest::addColumn<QString>("langue");
+    QTest::addColumn<bool>("guideAnglais"); // whether Aide/en holds the English guide
+    QTest::addColumn<QString>("attendu");
+    QTest::newRow("French") << "Fr" << true << "Aide/AidePortiva.htm";
+    QTest::newRow("English") << "ENG" << true << "Aide/en/AidePortiva.htm";
+    QTest::newRow("English, no English guide") << "eng" << false << "Aide/AidePortiva.htm";
+}
+
+void TestDemarrage::aideSelonLangue() {
+    QFETCH(QString, langue);
+    QFETCH(bool, guideAnglais);
+    QFETCH(QString, attendu);
+    m_env->creerBase();
+    m_env->ecrireFichier("Portiva.ini", "[System]\nLangue=" + langue + "\n");
+    m_env->ecrireFichier("Aide/AidePortiva.htm", "guide");
+    if (guideAnglais)
+        m_env->ecrireFichier("Aide/en/AidePortiva.htm", "guide");
+    QVERIFY(demarrer());
+    QCOMPARE(etat().CheminAide, m_env->chemin(attendu));
+}
+
+// A folder holding its Portiva.ini that may be written to stays the application folder, even
+// with installed defaults beside it; without defaults the executable's folder stays too.
+void TestDemarrage::dossierDeConstructionGarde() {
+    Installation installation;
+    ecrire(installation.bin() + "/Portiva.ini", "[System]\n");
+    QCOMPARE(preparerDossierApplication(installation.bin(), installation.donnees(), true),
+             installation.bin());
+    QVERIFY(!QFileInfo::exists(installation.donnees()));
+    QTemporaryDir nu;
+    QCOMPARE(preparerDossierApplication(nu.path(), installation.donnees(), true), nu.path());
+}
+
+// First start: the user's folder gets the defaults and a database from portiva-base. Later
+// starts keep the user's Portiva.ini and database; language files and help come again only
+// when the installed ones change.
+void TestDemarrage::programmeInstalleRemplitLeDossierUtilisateur() {
+    Installation installation;
+    const QString donnees = installation.donnees();
+    QCOMPARE(preparerDossierApplication(installation.bin(), donnees, true), donnees);
+    QCOMPARE(lire(installation.donnee("Portiva.ini")), lire(installation.defauts("Portiva.ini")));
+    QCOMPARE(lire(installation.donnee("Lang/French.lng")),
+             QByteArray("[MsgBox]\nErrBase=installe\n"));
+    QCOMPARE(lire(installation.donnee("Aide/AidePortiva.htm")), QByteArray("guide 1"));
+    QCOMPARE(lire(installation.donnee("Aide/images/connexion.png")), QByteArray("image"));
+    QCOMPARE(lire(installation.donnee("Donnees/parc.mdb")), QByteArray("base vide"));
+
+    ecrire(installation.donnee("Portiva.ini"), "[System]\nLangue=ENG\nBase=Donnees\\parc.mdb\n");
+    ecrire(installation.donnee("Lang/French.lng"), "modifie");
+    ecrire(installation.donnee("Donnees/parc.mdb"), "mes donnees");
+    QCOMPARE(preparerDossierApplication(installation.bin(), donnees, true), donnees);
+    QCOMPARE(lire(installation.donnee("Lang/French.lng")), QByteArray("modifie"));
+
+    // A new package brings another guide.
+    ecrire(installation.defauts("Aide/AidePortiva.htm"), "guide 2, plus long");
+    QCOMPARE(preparerDossierApplication(installation.bin(), donnees, true), donnees);
+    QCOMPARE(lire(installation.donnee("Aide/AidePortiva.htm")), QByteArray("guide 2, plus long"));
+    QCOMPARE(lire(installation.donnee("Lang/French.lng")),
+             QByteArray("[MsgBox]\nErrBase=installe\n"));
+    QCOMPARE(lire(installation.donnee("Portiva.ini")),
+             QByteArray("[System]\nLangue=ENG\nBase=Donnees\\parc.mdb\n"));
+    QCOMPARE(lire(installation.donnee("Donnees/parc.mdb")), QByteArray("mes donnees"));
+    QVERIFY(QDir(donnees + "/Aide").entryList({"*.nouveau"}, QDir::Files).isEmpty());
+
+    // Start-up then reads everything from the user's folder.
+    definirDossierApplication(donnees);
+    m_env->dialogues.messages.clear();
+    QVERIFY(!demarrer()); // "mes donnees" is no database
+    QCOMPARE(etat().CheminIni, QDir::toNativeSeparators(donnees + "/Portiva.ini"));
+    QCOMPARE(etat().CheminAide, QDir::toNativeSeparators(donnees + "/Aide/AidePortiva.htm"));
 }
 
 QTEST_MAIN(TestDemarrage)

@@ -1,8 +1,9 @@
 // portiva-base [FILE]: creates an empty database of the current schema (readable by its owner
 // only), or checks the integrity of an existing database of the program and brings it up to the
 // current schema. Without FILE: the database that Portiva.ini beside this command names, found as
-// the program finds it. Exit status 0 on success, 1 on failure (what was found is said on standard
-// error), 2 on a usage error.
+// the program finds it (in the user's data folder for an installed program). Exit status 0 on
+// success, 1 on failure (what was found is said on standard error), 2 on a usage error.
+#include "shell/Demarrage.h"
 #include "shell/Fichiers.h"
 #include "store/Schema.h"
 
@@ -44,6 +45,8 @@ int main(int argc, char* argv[]) {
         erreur << "usage: portiva-base [FICHIER]\n";
         return 2;
     }
+    if (args.size() < 2)
+        choisirDossierApplication(false);
     const QString chemin = args.size() == 2 ? args.at(1) : baseConfiguree();
     const bool existait = QFileInfo::exists(chemin);
     const store::Diagnostic d = store::schema::creerOuMettreAJourFichier(chemin);
