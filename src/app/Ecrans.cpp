@@ -2,7 +2,7 @@
 #include "Ecrans.h"
 
 #include "registry/Ecrans.h"
-#include "reports/Impressions.h"
+#include "reports/Ecrans.h"
 #include "rights/Ecrans.h"
 #include "shell/Navigation.h"
 #include "shell/PTV0017.h"
@@ -11,5 +11,5 @@ void enregistrerTousLesEcrans() {
     enregistrerEcransRegistry();
     Navigation::instance().enregistrer(QStringLiteral("PTV0017"), [] { return new PTV0017; });
     enregistrerEcransRights();
-    enregistrerImpression();
+    enregistrerEcransReports();
 }
