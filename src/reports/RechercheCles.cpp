@@ -107,8 +107,9 @@ bool lireCles(ClesGestionnaire& cles, qint32 idGest, QString& erreur) {
         if (appart == apparts.cend())
             continue;
         const std::optional<int> couleur = codeCouleur(q.value(3));
+        const QString serie = q.value(2).toString();
         cles.cles.push_back(
-            {q.value(0).toInt(), *appart, q.value(2).toString(), qint16(couleur.value_or(-1))});
+            {q.value(0).toInt(), *appart, serie, serie.toUpper(), qint16(couleur.value_or(-1))});
     }
     return finDeLecture(q, erreur);
 }
@@ -116,15 +117,17 @@ bool lireCles(ClesGestionnaire& cles, qint32 idGest, QString& erreur) {
 // Rank of each apartment in residence, stairwell and apartment name order (letter case ignored;
 // equal names keep the order of their identifiers).
 std::vector<int> rangsApparts(const ClesGestionnaire& cles) {
+    // Each element's sort key is made once, not at every comparison.
     const auto rangs = [](const auto& elements, const auto& cle) {
-        std::vector<int> ordre(elements.size());
-        std::iota(ordre.begin(), ordre.end(), 0);
-        std::stable_sort(ordre.begin(), ordre.end(), [&](int a, int b) {
-            return cle(elements[std::size_t(a)]) < cle(elements[std::size_t(b)]);
-        });
+        using Cle = decltype(cle(elements.front()));
+        std::vector<std::pair<Cle, int>> tries;
+        tries.reserve(elements.size());
+        for (std::size_t i = 0; i < elements.size(); ++i)
+            tries.emplace_back(cle(elements[i]), int(i));
+        std::sort(tries.begin(), tries.end());
         std::vector<int> rang(elements.size());
-        for (std::size_t i = 0; i < ordre.size(); ++i)
-            rang[std::size_t(ordre[i])] = int(i);
+        for (std::size_t i = 0; i < tries.size(); ++i)
+            rang[std::size_t(tries[i].second)] = int(i);
         return rang;
     };
     const auto nom = [](const QString& t) { return t.toUpper(); };
@@ -138,25 +141,56 @@ std::vector<int> rangsApparts(const ClesGestionnaire& cles) {
     });
 }
 
+// A serial's first eight characters in upper case packed into two integers, so that most
+// comparisons of the sort are two integer comparisons; longer serials compare in full when their
+// first eight characters are equal.
+struct CleSerie {
+    quint64 debut = 0;
+    quint64 suite = 0;
+    bool longue = false;
+
+    explicit CleSerie(const QString& serie)
+        : longue(serie.size() > 8) {
+        for (qsizetype i = 0; i < 8; ++i) {
+            const quint64 c = i < serie.size() ? serie[i].toUpper().unicode() : 0;
+            (i < 4 ? debut : suite) = ((i < 4 ? debut : suite) << 16) | c;
+        }
+    }
+};
+
+int comparerSeries(const CleSerie& a, const QString& texteA, const CleSerie& b,
+                   const QString& texteB) {
+    if (a.debut != b.debut)
+        return a.debut < b.debut ? -1 : 1;
+    if (a.suite != b.suite)
+        return a.suite < b.suite ? -1 : 1;
+    if (!a.longue && !b.longue)
+        return 0;
+    return QStringView(texteA).compare(QStringView(texteB), Qt::CaseInsensitive);
+}
+
 // Serial descending, then residence, stairwell and apartment names ascending.
 void ordonner(ClesGestionnaire& cles) {
     const std::vector<int> rangAppart = rangsApparts(cles);
     struct Tri {
-        QString serie; // upper case: the same text for most serials, so nothing is copied
+        CleSerie serie;
         int rang;
-        qint32 id;
         int index;
     };
     std::vector<Tri> tri;
     tri.reserve(cles.cles.size());
     for (std::size_t i = 0; i < cles.cles.size(); ++i) {
         const Cle& c = cles.cles[i];
-        tri.push_back({c.serie.toUpper(), rangAppart[std::size_t(c.appart)], c.id, int(i)});
+        tri.push_back({CleSerie(c.serie), rangAppart[std::size_t(c.appart)], int(i)});
     }
-    std::sort(tri.begin(), tri.end(), [](const Tri& a, const Tri& b) {
-        if (const int s = QStringView(a.serie).compare(QStringView(b.serie)); s != 0)
+    const auto& liste = cles.cles;
+    std::sort(tri.begin(), tri.end(), [&liste](const Tri& a, const Tri& b) {
+        const int s = comparerSeries(a.serie, liste[std::size_t(a.index)].serie, b.serie,
+                                     liste[std::size_t(b.index)].serie);
+        if (s != 0)
             return s > 0;
-        return std::pair(a.rang, a.id) < std::pair(b.rang, b.id);
+        return std::pair(a.rang, liste[std::size_t(a.index)].id) <
+               std::pair(b.rang, liste[std::size_t(b.index)].id);
     });
     std::vector<Cle> ordonnees;
     ordonnees.reserve(tri.size());
@@ -217,14 +251,15 @@ std::vector<int> filtrer(const ClesGestionnaire& cles, const Filtres& filtres) {
         retenu = retenu && (filtres.appart.isEmpty() || texteAppart.indexIn(a.nom) >= 0);
         appartRetenu[i] = retenu;
     }
-    const QStringMatcher texteSerie(filtres.serie, Qt::CaseInsensitive);
+    // Serials are compared in upper case, without the cost of folding each one at each search.
+    const QStringMatcher texteSerie(filtres.serie.toUpper(), Qt::CaseSensitive);
     std::vector<int> retenues;
     retenues.reserve(cles.cles.size());
     for (std::size_t i = 0; i < cles.cles.size(); ++i) {
         const Cle& c = cles.cles[i];
         if (appartRetenu[std::size_t(c.appart)] &&
             (!filtres.couleur || c.couleur == *filtres.couleur) &&
-            (filtres.serie.isEmpty() || texteSerie.indexIn(c.serie) >= 0))
+            (filtres.serie.isEmpty() || texteSerie.indexIn(c.serieMajuscules) >= 0))
             retenues.push_back(int(i));
     }
     return retenues;

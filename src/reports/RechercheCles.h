@@ -49,7 +49,10 @@ struct Appart {
 struct Cle {
     qint32 id = 0;
     int appart = 0;
-    QString serie;       // SERIALGRAVE; null when the column is NULL
+    QString serie; // SERIALGRAVE; null when the column is NULL
+    // The serial in upper case, as the serial filter looks into it: the same text as `serie`
+    // (nothing copied) for the usual upper-case serials.
+    QString serieMajuscules;
     qint16 couleur = -1; // colour code; -1 for none (NULL, empty or unreadable)
 };
 
