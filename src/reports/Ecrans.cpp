@@ -4,8 +4,9 @@
 #include "reports/Impressions.h"
 #include "reports/PTV0012.h"
 #include "shell/Navigation.h"
+#include "shell/NomsEcrans.h"
 
 void enregistrerEcransReports() {
-    Navigation::instance().enregistrer(QStringLiteral("PTV0012"), [] { return new PTV0012; });
+    Navigation::instance().enregistrer(ecrans::kRecherche, [] { return new PTV0012; });
     enregistrerImpression();
 }

@@ -11,6 +11,7 @@
 #include "shell/Dialogues.h"
 #include "shell/Fichiers.h"
 #include "shell/Navigation.h"
+#include "shell/NomsEcrans.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -19,7 +20,6 @@
 #include <QSignalBlocker>
 
 namespace {
-const QString kEcranCle = QStringLiteral("PTV0007");
 constexpr qint16 kOrigineRecherche = 2;
 constexpr int kHauteurLigne = 28;
 constexpr int kNombreCouleurs = 16; // the filter offers codes 0 to 15
@@ -165,7 +165,8 @@ void PTV0012::rechercher() {
 
 void PTV0012::ouvrirCle(int ligne) {
     const recherche::Cle* cle = m_resultats->cle(ligne);
-    if (!cle || !Navigation::instance().connait(kEcranCle))
+    // Nothing changes in the shared state unless the key screen is there to open.
+    if (!cle || !Navigation::instance().connait(ecrans::kCle))
         return;
     const recherche::ClesGestionnaire& cles = m_resultats->cles();
     Declaration& d = etat();
@@ -176,7 +177,7 @@ void PTV0012::ouvrirCle(int ligne) {
     d.IdRes = cles.residence(*cle).id;
     d.NomRes = cles.residence(*cle).nom;
     d.OrigineEcranCle = kOrigineRecherche;
-    Navigation::instance().remplacer(this, kEcranCle);
+    Navigation::instance().remplacer(this, ecrans::kCle);
 }
 
 void PTV0012::lireCle() {

@@ -2,8 +2,9 @@
 // text, the order of the results, the residence refilling the stairwells, opening a key and coming
 // back, a failed read, and "Lire la clé" against the emulated programmer.
 #include "BancSerie.h"
-#include "DonneesRegistre.h"
 #include "EnvironnementTest.h"
+#include "PiloteEcrans.h"
+#include "SiteTest.h"
 #include "SortesCles.h"
 
 #include "keys/CouleursCles.h"
@@ -12,6 +13,7 @@
 #include "reports/Ecrans.h"
 #include "reports/ResultatsRecherche.h"
 #include "shell/Declaration.h"
+#include "shell/NomsEcrans.h"
 #include "store/Requete.h"
 
 #include <QComboBox>
@@ -70,7 +72,7 @@ private slots:
     void lireLaCleSansProgrammateur();
 
 private:
-    Ecran* ouvrir() { return ouvrirEcran(QStringLiteral("PTV0012")); }
+    Ecran* ouvrir() { return ouvrirEcran(ecrans::kRecherche); }
     QComboBox* liste(const char* nom) { return enfant<QComboBox>(m_ecran, nom); }
     QLineEdit* champ(const char* nom) { return enfant<QLineEdit>(m_ecran, nom); }
     QTableView* grille() { return enfant<QTableView>(m_ecran, "MsgResult"); }
@@ -96,16 +98,15 @@ void TestPTV0012::init() {
     m_env->demarrerAvecBase();
     m_env->copierLangues();
     enregistrerEcransReports();
-    Navigation::instance().enregistrer(QStringLiteral("PTV0007"),
-                                       [] { return new EcranCleFactice; });
+    Navigation::instance().enregistrer(ecrans::kCle, [] { return new EcranCleFactice; });
     m_gest = m_env->creerGestionnaire(QStringLiteral("claire"), QStringLiteral("secret"));
     m_autreGest = m_env->creerGestionnaire(QStringLiteral("bruno"), QStringLiteral("secret"));
 
     // Manager claire: two residences with stairwells (Beaulieu has two), one without any.
     qint32 cage = 0;
-    m_residences["Acacias"] = creerResidenceTest(m_gest, QStringLiteral("Acacias"), &cage);
+    m_residences["Acacias"] = site::residence(m_gest, QStringLiteral("Acacias"), &cage);
     m_cages["Acacias"] = cage;
-    m_residences["Beaulieu"] = creerResidenceTest(m_gest, QStringLiteral("Beaulieu"), &cage);
+    m_residences["Beaulieu"] = site::residence(m_gest, QStringLiteral("Beaulieu"), &cage);
     m_cages["Beaulieu"] = cage;
     m_cages["Annexe"] =
         store::inserer(QStringLiteral("Cage"), {{QStringLiteral("IDRES"), m_residences["Beaulieu"]},
@@ -132,17 +133,17 @@ void TestPTV0012::init() {
     for (const CleFixture& c : cles) {
         const QString cleAppart = QLatin1String(c.cage) + QLatin1Char('/') + c.appart;
         if (!apparts.contains(cleAppart))
-            apparts[cleAppart] = creerAppartTest(m_cages[c.cage], QString::fromUtf8(c.appart));
-        const qint32 id = creerCleTest(apparts[cleAppart], c.serie, 2, c.couleur);
+            apparts[cleAppart] = site::appartement(m_cages[c.cage], QString::fromUtf8(c.appart));
+        const qint32 id = site::cle(apparts[cleAppart], c.serie, 2, c.couleur);
         if (QLatin1String(c.appart) == QLatin1String("L'Atelier"))
             m_cleAtelier = id;
     }
 
     // Manager bruno: a residence of the same name, with the same apartment and serial.
-    creerResidenceTest(m_autreGest, QStringLiteral("Acacias"), &cage);
-    const qint32 appartAutre = creerAppartTest(cage, QStringLiteral("L'Atelier"));
-    m_clesAutre = {creerCleTest(appartAutre, QStringLiteral("0000000A"), 2, 3),
-                   creerCleTest(appartAutre, QStringLiteral("FFFFFFFF"), 2, 3)};
+    site::residence(m_autreGest, QStringLiteral("Acacias"), &cage);
+    const qint32 appartAutre = site::appartement(cage, QStringLiteral("L'Atelier"));
+    m_clesAutre = {site::cle(appartAutre, QStringLiteral("0000000A"), 2, 3),
+                   site::cle(appartAutre, QStringLiteral("FFFFFFFF"), 2, 3)};
 
     Declaration& d = etat();
     d.IdGest = m_gest;
