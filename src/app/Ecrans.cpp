@@ -2,7 +2,7 @@
 #include "Ecrans.h"
 
 #include "registry/Ecrans.h"
-#include "reports/Impressions.h"
+#include "reports/Ecrans.h"
 #include "rights/Ecrans.h"
 #include "shell/Navigation.h"
 #include "shell/NomsEcrans.h"
@@ -12,5 +12,5 @@ void enregistrerTousLesEcrans() {
     enregistrerEcransRegistry();
     Navigation::instance().enregistrer(ecrans::kSauvegarde, [] { return new PTV0017; });
     enregistrerEcransRights();
-    enregistrerImpression();
+    enregistrerEcransReports();
 }
