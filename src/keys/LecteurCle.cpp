@@ -1,6 +1,7 @@
 // Reading the key laid on the programmer.
 #include "keys/LecteurCle.h"
 
+#include "keys/LiaisonProgrammateur.h"
 #include "programmer/IdentificationCle.h"
 #include "programmer/Programmateur.h"
 #include "shell/Fichiers.h"
@@ -43,18 +44,20 @@ private:
 LecteurCle::Resultat LecteurCle::lire(const QString& dossier) {
     Drapeau enCours(m_enCours);
     Resultat r;
-    if (!CheckProgrammer(m_liaison, dossier)) {
-        ClosePort(m_liaison);
+    // A fresh link for each read: nothing of an earlier read (key, programmer found) carries over.
+    m_liaison = nouvelleLiaison();
+    LiaisonSerie& liaison = *m_liaison;
+    if (!CheckProgrammer(liaison, dossier)) {
+        ClosePort(liaison);
         return r;
     }
-    const int identification = IdentifyKey(m_liaison, r.serie, r.type, r.couleur);
-    ClosePort(m_liaison);
+    const int identification = IdentifyKey(liaison, r.serie, r.type, r.couleur);
+    ClosePort(liaison);
     if (identification == 2) {
         r.issue = Issue::SansCle;
     } else if (identification != 0) {
         // Without a serial the programmer did not answer; with one, the key failed a check.
         r.issue = r.serie.isEmpty() ? Issue::SansProgrammateur : Issue::CleIllisible;
-        ProgrammerFound() = !r.serie.isEmpty();
     } else {
         r.issue = typeRefuse(r.type) ? Issue::CleRefusee : Issue::Lue;
     }
@@ -64,7 +67,8 @@ LecteurCle::Resultat LecteurCle::lire(const QString& dossier) {
 }
 
 void LecteurCle::abandonner() {
-    ClosePort(m_liaison);
+    if (m_liaison)
+        ClosePort(*m_liaison);
 }
 
 QString messageLecture(LecteurCle::Issue issue) {

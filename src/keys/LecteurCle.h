@@ -9,6 +9,8 @@
 
 #include <QString>
 
+#include <memory>
+
 class LecteurCle {
 public:
     enum class Issue {
@@ -33,7 +35,7 @@ public:
     bool enCours() const { return m_enCours; }
 
 private:
-    LiaisonSerie m_liaison;
+    std::unique_ptr<LiaisonSerie> m_liaison;
     bool m_enCours = false;
 };
 

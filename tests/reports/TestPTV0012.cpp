@@ -409,7 +409,7 @@ void TestPTV0012::lireLaCle() {
     QFETCH(QString, defaut);
     QFETCH(QString, message);
     // Every answer of the emulator comes: wide limits cost nothing.
-    definirTimingFactor(kFacteurLarge);
+    etat().TimingFactor = kFacteurLarge;
     BancSerie banc;
     progsim::Emulateur& emulateur = banc.emulateur(3);
     if (!sorte.isEmpty()) {
@@ -457,7 +457,6 @@ void TestPTV0012::lireLaCleSansProgrammateur() {
     QVERIFY(champ("TxtNom_Serie")->text().isEmpty());
     QCOMPARE(champ("TxtAppart")->text(), QStringLiteral("a"));
     QCOMPARE(champ("TxtResult")->text(), QStringLiteral("6"));
-    QVERIFY(!ProgrammerFound());
 }
 
 QTEST_MAIN(TestPTV0012)
