@@ -1,6 +1,7 @@
 // Registers every screen of the program with the navigation: one call per layer.
 #include "Ecrans.h"
 
+#include "keys/Ecrans.h"
 #include "registry/Ecrans.h"
 #include "reports/Impressions.h"
 #include "rights/Ecrans.h"
@@ -11,5 +12,6 @@ void enregistrerTousLesEcrans() {
     enregistrerEcransRegistry();
     Navigation::instance().enregistrer(QStringLiteral("PTV0017"), [] { return new PTV0017; });
     enregistrerEcransRights();
+    enregistrerEcransKeys();
     enregistrerImpression();
 }

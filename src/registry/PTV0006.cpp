@@ -173,7 +173,10 @@ void PTV0006::creerCle() {
 }
 
 void PTV0006::ouvrirCle() {
-    // The single key screen comes with the key programming layer; until then nothing opens.
-    if (Navigation::instance().connait(kCle))
-        Navigation::instance().remplacer(this, kCle);
+    // The single key screen shows this apartment's key (or a new one) and comes back here. It
+    // belongs to the key layer, registered beside this one in the program.
+    if (!Navigation::instance().connait(kCle))
+        return;
+    etat().OrigineEcranCle = 0;
+    Navigation::instance().remplacer(this, kCle);
 }
