@@ -4,8 +4,26 @@
 #include "programmer/IdentificationCle.h"
 #include "programmer/MemoireCle.h"
 #include "programmer/Programmateur.h"
+#include "shell/Fichiers.h"
 
 #include <QCoreApplication>
+
+namespace {
+FabriqueLienCles& fabriqueInstallee() {
+    static FabriqueLienCles fabrique;
+    return fabrique;
+}
+} // namespace
+
+void definirFabriqueLienCles(FabriqueLienCles fabrique) {
+    fabriqueInstallee() = std::move(fabrique);
+}
+
+std::unique_ptr<LienCles> nouveauLienCles() {
+    if (fabriqueInstallee())
+        return fabriqueInstallee()();
+    return std::make_unique<LienProgrammateur>(dossierApplication());
+}
 
 LienProgrammateur::LienProgrammateur(QString dossierFirmware)
     : m_dossier(std::move(dossierFirmware)) {}

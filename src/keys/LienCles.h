@@ -10,6 +10,9 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+#include <memory>
+
 // What the programmer says of the key lying on it.
 enum class Presence {
     Identifiee,        // a key, with its serial, type and colour
@@ -70,3 +73,9 @@ private:
     QString m_dossier;
     LiaisonSerie m_liaison;
 };
+
+// The link a key screen opens: a LienProgrammateur on the application folder, unless a benchmark
+// or a test installed its own maker (an empty function restores the default).
+using FabriqueLienCles = std::function<std::unique_ptr<LienCles>()>;
+void definirFabriqueLienCles(FabriqueLienCles fabrique);
+std::unique_ptr<LienCles> nouveauLienCles();

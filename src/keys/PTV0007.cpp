@@ -44,9 +44,8 @@ PTV0007::PTV0007(QWidget* parent)
     ui->lblSMUC->hide();
     ui->txtSMUC->hide();
     ui->LabCouleur2->hide();
-    m_cycle =
-        std::make_shared<CycleLecture>(SorteEcranCle::Unique, static_cast<EcranCycle&>(*this),
-                                       std::make_unique<LienProgrammateur>(dossierApplication()));
+    m_cycle = std::make_shared<CycleLecture>(SorteEcranCle::Unique, static_cast<EcranCycle&>(*this),
+                                             nouveauLienCles());
 
     connect(ui->CmdRetourUneCle, &QPushButton::clicked, this, &PTV0007::quitter);
     connect(ui->CmdRetourUneCleBas, &QPushButton::clicked, this, &PTV0007::quitter);
