@@ -70,11 +70,16 @@ void AfficheCle(const ElementsCle& e, CleCourante& cle, const QString& smuc, con
     const std::optional<CouleurCle> bandes = couleurCle(couleur);
     if (!bandes)
         return;
-    const QColor blanc(Qt::white);
-    peindreBande(e.couleur1, rgbBande(bandes->premiere),
-                 bandes->seconde ? blanc : texteBande(couleur), nomBande(bandes->premiere));
+    // White names, black on the yellow band (the single yellow band of code 10, and the yellow
+    // second band of codes 13 and 17, where white would not be read).
+    const auto texte = [](Bande bande) {
+        return bande == Bande::Jaune ? QColor(Qt::black) : QColor(Qt::white);
+    };
+    peindreBande(e.couleur1, rgbBande(bandes->premiere), texte(bandes->premiere),
+                 nomBande(bandes->premiere));
     if (bandes->seconde)
-        peindreBande(e.couleur2, rgbBande(*bandes->seconde), blanc, nomBande(*bandes->seconde));
+        peindreBande(e.couleur2, rgbBande(*bandes->seconde), texte(*bandes->seconde),
+                     nomBande(*bandes->seconde));
     else
         e.couleur2->hide();
 }

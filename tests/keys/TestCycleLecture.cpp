@@ -5,6 +5,10 @@
 #include "CycleFactice.h"
 #include "DialoguesScriptes.h"
 
+#include "keys/AffichageCle.h"
+
+#include <QLabel>
+#include <QLineEdit>
 #include <QTest>
 
 namespace {
@@ -62,6 +66,8 @@ private slots:
     void ecritureRefusee_data();
     void ecritureRefusee();
     void cleRemplaceeEtPartieHf();
+    void afficheCle_data();
+    void afficheCle();
 
 private:
     void creer(SorteEcranCle sorte);
@@ -463,6 +469,62 @@ void TestCycleLecture::cleRemplaceeEtPartieHf() {
     QCOMPARE(ecrite[kEntreeCleRemplacee], QStringLiteral("0000AAAA"));
     QCOMPARE(m_cycle->cleCourante().hf, 1);
     QCOMPARE(m_cycle->cleCourante().type, 41);
+}
+
+void TestCycleLecture::afficheCle_data() {
+    QTest::addColumn<int>("typeCle");
+    QTest::addColumn<int>("couleur");
+    QTest::addColumn<QString>("smuc");
+    QTest::addColumn<QStringList>("bandes"); // names shown, one or two
+    QTest::addColumn<QStringList>("textes"); // their text colours
+    QTest::addColumn<int>("image");          // the type shown by the picture
+    QTest::addColumn<int>("hf");
+    const QStringList rien;
+    QTest::newRow("une bande") << 2 << 3 << QString() << QStringList{"Rouge"}
+                               << QStringList{"#ffffff"} << 2 << 0;
+    QTest::newRow("jaune seule, en noir")
+        << 5 << 10 << QString() << QStringList{"Jaune"} << QStringList{"#000000"} << 5 << 0;
+    QTest::newRow("grise et verte") << 14 << 15 << "SM01" << QStringList{"Grise", "Verte"}
+                                    << QStringList{"#ffffff", "#ffffff"} << 14 << 0;
+    QTest::newRow("noire et jaune, radio") << 41 << 13 << QString() << QStringList{"Noire", "Jaune"}
+                                           << QStringList{"#ffffff", "#000000"} << 41 << 1;
+    // Outside the tables: the picture and the bands stay as they were.
+    QTest::newRow("code 18, type 7")
+        << 7 << 18 << QString() << QStringList{"Bleue"} << QStringList{"#ffffff"} << 2 << 0;
+}
+
+void TestCycleLecture::afficheCle() {
+    QFETCH(int, typeCle);
+    QFETCH(int, couleur);
+    QFETCH(QString, smuc);
+    QFETCH(QStringList, bandes);
+    QFETCH(QStringList, textes);
+    QFETCH(int, image);
+    QFETCH(int, hf);
+    QWidget ecran;
+    ElementsCle e{new QLineEdit(&ecran), new QLabel(&ecran),    new QLabel(&ecran),
+                  new QLabel(&ecran),    new QLineEdit(&ecran), new QLabel(&ecran)};
+    CleCourante cle;
+    // A key shown before: a blue fob.
+    AfficheCle(e, cle, QString(), "00000001", 2, 1);
+    AfficheCle(e, cle, smuc, "0A1B2C3D", typeCle, couleur);
+    QCOMPARE(e.serie->text(), QString("0A1B2C3D"));
+    QCOMPARE(e.smuc->isVisibleTo(&ecran), !smuc.isEmpty());
+    QCOMPARE(e.legendeSmuc->isVisibleTo(&ecran), !smuc.isEmpty());
+    QCOMPARE(e.smuc->text(), smuc);
+    QCOMPARE(e.image->property("typeCle").toInt(), image);
+    QCOMPARE(e.couleur1->text(), bandes.at(0));
+    QCOMPARE(e.couleur1->palette().color(QPalette::WindowText).name(), textes.at(0));
+    QCOMPARE(e.couleur2->isVisibleTo(&ecran), bandes.size() == 2);
+    if (bandes.size() == 2) {
+        QCOMPARE(e.couleur2->text(), bandes.at(1));
+        QCOMPARE(e.couleur2->palette().color(QPalette::WindowText).name(), textes.at(1));
+    }
+    QCOMPARE(cle.serie, QString("0A1B2C3D"));
+    QCOMPARE(cle.type, typeCle);
+    QCOMPARE(cle.couleur, couleur);
+    QCOMPARE(cle.hf, hf);
+    QCOMPARE(cle.plage, -1);
 }
 
 QTEST_MAIN(TestCycleLecture)
