@@ -79,6 +79,10 @@ void SignalementsEcran::progressionMiseAJour(int faits, int total) {
     m_barre->setValue(faits);
 }
 
+void SignalementsEcran::imageRefusee(const QString& fichier, const QString& raison) {
+    dialogues().message(TexteImageRefusee(fichier, raison), Icone::Avertissement, Boutons::Ok);
+}
+
 void SignalementsEcran::finMiseAJour() {
     delete m_fenetre;
 }
@@ -99,9 +103,12 @@ QWidget* SignalementsEcran::fenetre() const {
     return m_fenetre;
 }
 
+std::unique_ptr<LiaisonSerie> nouvelleLiaison() {
+    return std::make_unique<LiaisonSerie>(etat().TimingFactor);
+}
+
 void installerLiaisonProgrammateur() {
     definirResolveurPort(peripheriquePort);
-    definirTimingFactor(etat().TimingFactor);
     static SignalementsEcran signalementsEcran;
     installerSignalements(&signalementsEcran);
 }

@@ -1,13 +1,21 @@
 // How the program's windows meet the programmer link: port numbers resolved from Portiva.ini,
-// the time factor of the shared state, and the port warning, the firmware update notice, its
-// progress window and its failure shown to the person.
+// links made with the time factor of Portiva.ini, and the port warning, the firmware update
+// notice, its progress window, a refused image and a failed load shown to the person.
+//
+// A screen that talks to the programmer owns one link (nouvelleLiaison) and calls the link's
+// routines with it: CheckProgrammer (programmer/Programmateur.h), IdentifyKey and ReadSmucCode
+// (programmer/IdentificationCle.h), ReadCodeArea, GetCanons, SetCanons and WriteHfCodes
+// (programmer/MemoireCle.h). The link holds ProgrammerFound, OperationState, LinkKey and the last
+// answer; two screens' links share nothing.
 #pragma once
 
+#include "programmer/EmiRecep.h"
 #include "programmer/Signalements.h"
 
 #include <QPointer>
 
 #include <functional>
+#include <memory>
 
 class QLabel;
 class QProgressBar;
@@ -24,6 +32,7 @@ public:
     void portIndisponible(const QString& texte) override;
     void annoncerMiseAJour() override;
     void progressionMiseAJour(int faits, int total) override;
+    void imageRefusee(const QString& fichier, const QString& raison) override;
     void finMiseAJour() override;
     void echecMiseAJour() override;
     void supportNonTraite(const QString& texte) override;
@@ -39,6 +48,9 @@ private:
     QLabel* m_texte = nullptr;
     QProgressBar* m_barre = nullptr;
 };
+
+// A link for a screen, its time limits scaled by the TimingFactor of Portiva.ini.
+std::unique_ptr<LiaisonSerie> nouvelleLiaison();
 
 // Installs the above for the whole program; called once after start-up.
 void installerLiaisonProgrammateur();

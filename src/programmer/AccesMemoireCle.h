@@ -12,4 +12,7 @@ public:
     virtual int lireBloc(int bloc, QByteArray& donnees) = 0;
     // Ultralight keys: the 16 bytes of pages `page` to `page` + 3.
     virtual int lirePage(int page, QByteArray& donnees) = 0;
+    // After a block read that gave 2: true when no good answer came (the link failed), false when
+    // the key refused the read.
+    virtual bool derniereSansReponse() const { return false; }
 };

@@ -3,19 +3,14 @@
 
 #include "programmer/Cryptages.h"
 
+#include <algorithm>
+
 namespace {
 
-struct EtatEchange {
-    QByteArray linkKey = FixedKey(kNumeroLinkKey);
-    TrameRecue derniereReponse;
-    quint8 defiAttendu = 0;
-    quint8 dernierDefiRecu = 0;
-};
-
-EtatEchange& echange() {
-    static EtatEchange etat;
-    return etat;
-}
+// 10 bits a byte at the line's 19200 baud.
+constexpr double kDureeOctet = 10.0 / 19200;
+// Silence that ends a frame on the line.
+constexpr int kOctetsDeSilence = 5;
 
 QByteArray texteAnsi(const QString& texte) {
     return texte.toLatin1();
@@ -25,14 +20,14 @@ QByteArray texteAnsi(const QString& texte) {
 
 const QList<DescriptionCommande>& catalogue() {
     static const QList<DescriptionCommande> commandes = {
-        {Commande::Ping, "Ping", 4, 16, 0.2},
+        {Commande::Ping, "Ping", 4, 16, 0.2, 2.0},
         {Commande::ReadVersion, "ReadVersion", 1, 3, 2.0},
         {Commande::EraseRegion, "EraseRegion", 4, 1, 15.0},
         {Commande::LoadChunk, "LoadChunk", 32, 0, 1.0},
         {Commande::FinishLoad, "FinishLoad", 0, 1, 15.0},
         {Commande::KeyIdentity, "KeyIdentity", 1, 5, 0.25},
         {Commande::ReadBlock, "ReadBlock", 5, 21, 0.25},
-        {Commande::WriteBlock, "WriteBlock", 21, 5, 0.25},
+        {Commande::WriteBlock, "WriteBlock", 21, 5, 0.25, 0.2},
         {Commande::WriteHfRecord, "WriteHfRecord", 33, 5, 1.5},
     };
     return commandes;
@@ -53,28 +48,49 @@ int longueurReponse(Commande commande) {
     return descriptionCommande(commande).donneesReponse + kSurcoutTrame;
 }
 
-double DelaiCommande(Commande commande) {
-    return descriptionCommande(commande).delai * TimingFactor();
+double DelaiCommande(const LiaisonSerie& liaison, Commande commande) {
+    return descriptionCommande(commande).delai * TimingFactor(liaison);
 }
 
-QByteArray& LinkKey() {
-    return echange().linkKey;
+int LongueurTrameMaximale() {
+    int longueur = 0;
+    for (const DescriptionCommande& d : catalogue())
+        longueur = std::max({longueur, d.donneesRequete, d.donneesReponse});
+    return longueur + kSurcoutTrame;
 }
 
-TrameRecue& DerniereReponse() {
-    return echange().derniereReponse;
+void AttendreLigneCalme(LiaisonSerie& liaison) {
+    const double facteur = TimingFactor(liaison);
+    const double silence = kOctetsDeSilence * kDureeOctet * facteur;
+    const double plafond = LongueurTrameMaximale() * kDureeOctet * facteur + silence;
+    Transport& ligne = liaison.transport();
+    const qint64 debut = ligne.horlogeNs();
+    // Each byte that arrives restarts the silence, until the longest frame's time has passed.
+    while (liaison.ouvert() && static_cast<double>(ligne.horlogeNs() - debut) / 1e9 < plafond) {
+        if (!ligne.attendreOctets(liaison.octetsEnAttente() + 1, silence, false))
+            break;
+    }
+    FlushInput(liaison);
 }
 
-qint16 LastAnswerLength() {
-    return echange().derniereReponse.longueur;
+QByteArray& LinkKey(LiaisonSerie& liaison) {
+    return liaison.etat().cle;
 }
 
-const QByteArray& LastAnswerData() {
-    return echange().derniereReponse.donnees;
+TrameRecue& DerniereReponse(LiaisonSerie& liaison) {
+    return liaison.etat().derniereReponse;
 }
 
-quint8 DernierDefiRecu() {
-    return echange().dernierDefiRecu;
+qint16 LastAnswerLength(const LiaisonSerie& liaison) {
+    return liaison.etat().derniereReponse.longueur;
+}
+
+const QByteArray& LastAnswerData(const LiaisonSerie& liaison) {
+    return liaison.etat().derniereReponse.donnees;
+}
+
+quint8 DernierDefiRecu(const LiaisonSerie& liaison) {
+    return liaison.etat().dernierDefiRecu;
 }
 
 int EnvoyerRequete(LiaisonSerie& liaison, const QByteArray& cle, quint8 adresse, quint8 commande,
@@ -82,16 +98,17 @@ int EnvoyerRequete(LiaisonSerie& liaison, const QByteArray& cle, quint8 adresse,
     quint8 attendu = 0;
     const int resultat = SendFrame(liaison, cle, adresse, commande, donnees, attendu);
     if (resultat == 0) {
-        echange().defiAttendu = attendu;
-        echange().dernierDefiRecu = attendu;
+        liaison.etat().defiAttendu = attendu;
+        liaison.etat().dernierDefiRecu = attendu;
     }
     return resultat;
 }
 
 int RecevoirReponse(LiaisonSerie& liaison, const QByteArray& cle, int longueurTrame) {
-    quint8 defi = echange().defiAttendu;
-    const int resultat = ReceiveFrame(liaison, longueurTrame, cle, defi, echange().derniereReponse);
-    echange().dernierDefiRecu = defi;
+    quint8 defi = liaison.etat().defiAttendu;
+    const int resultat =
+        ReceiveFrame(liaison, longueurTrame, cle, defi, liaison.etat().derniereReponse);
+    liaison.etat().dernierDefiRecu = defi;
     return resultat;
 }
 
@@ -140,20 +157,20 @@ ResultatEssai EssaiEchange(LiaisonSerie& liaison, Commande commande, const QByte
                            double delai) {
     ResultatEssai resultat;
     const auto code = static_cast<quint8>(commande);
-    if (EnvoyerRequete(liaison, LinkKey(), kAdresseProgrammateur, code, donnees) != 0)
+    if (EnvoyerRequete(liaison, LinkKey(liaison), kAdresseProgrammateur, code, donnees) != 0)
         return resultat;
     const int longueur = longueurReponse(commande);
     if (!WaitForBytes(liaison, longueur, delai)) {
         resultat.essai = Essai::SansReponse;
         return resultat;
     }
-    resultat.codeReception = RecevoirReponse(liaison, LinkKey(), longueur);
+    resultat.codeReception = RecevoirReponse(liaison, LinkKey(liaison), longueur);
     if (resultat.codeReception != 0) {
         resultat.essai = Essai::Endommagee;
         return resultat;
     }
     FlushInput(liaison);
-    const TrameRecue& reponse = DerniereReponse();
+    const TrameRecue& reponse = DerniereReponse(liaison);
     const bool attendue = reponse.adresse == kAdresseProgrammateur && reponse.commande == code &&
                           reponse.longueur == descriptionCommande(commande).donneesReponse;
     resultat.essai = attendue ? Essai::Reussi : Essai::Inattendue;

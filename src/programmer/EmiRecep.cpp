@@ -1,18 +1,17 @@
-// Serial link on Qt Serial Port. Waits run the event loop and wake on the port's readyRead, so an
-// answer is taken the moment its last byte arrives; there is no polling interval to wait out.
+// Ports by number, raw bytes and frames on a link's line.
 #include "programmer/EmiRecep.h"
 
+#include "programmer/Centrales.h"
 #include "programmer/Cryptages.h"
+#include "programmer/Resultats.h"
 #include "programmer/Signalements.h"
+#include "programmer/TransportSerie.h"
 
-#include <QElapsedTimer>
-#include <QEventLoop>
 #include <QRandomGenerator>
-#include <QTimer>
-
-#include <sys/ioctl.h>
 
 #include <cmath>
+
+Q_LOGGING_CATEGORY(lcLiaison, "portiva.liaison", QtWarningMsg)
 
 namespace {
 
@@ -21,48 +20,43 @@ ResolveurPort& resolveurInstalle() {
     return resolveur;
 }
 
-double& facteurTemps() {
-    static double facteur = 1.0;
-    return facteur;
+FabriqueTransport& fabriqueInstallee() {
+    static FabriqueTransport fabrique;
+    return fabrique;
+}
+
+std::unique_ptr<Transport> nouveauTransport() {
+    if (fabriqueInstallee())
+        return fabriqueInstallee()();
+    return std::make_unique<TransportSerie>();
 }
 
 constexpr quint8 kPolynomeCrc = 0x65;
 
-qint64 nanosecondes(double secondes) {
-    return static_cast<qint64>(std::llround(secondes * 1e9));
-}
-
-// Milliseconds still to wait before `limiteNs`, rounded up so that the wake-up is never early.
-int millisecondesRestantes(const QElapsedTimer& horloge, qint64 limiteNs) {
-    const qint64 reste = limiteNs - horloge.nsecsElapsed();
-    if (reste <= 0)
-        return 0;
-    return static_cast<int>((reste + 999'999) / 1'000'000);
-}
-
-// Runs the event loop until `fini` holds or the limit passes; wakes on the port's arriving bytes.
-void attendreEvenements(QSerialPort* serie, const QElapsedTimer& horloge, qint64 limiteNs,
-                        const std::function<bool()>& fini) {
-    QEventLoop boucle;
-    QTimer minuterie;
-    minuterie.setSingleShot(true);
-    minuterie.setTimerType(Qt::PreciseTimer);
-    QObject::connect(&minuterie, &QTimer::timeout, &boucle, &QEventLoop::quit);
-    if (serie)
-        QObject::connect(serie, &QIODevice::readyRead, &boucle, [&] {
-            if (fini())
-                boucle.quit();
-        });
-    while (!fini() && horloge.nsecsElapsed() <= limiteNs) {
-        minuterie.start(millisecondesRestantes(horloge, limiteNs));
-        boucle.exec();
-    }
+// One line of the link's trace: direction, command name, the bytes, and the time since opening.
+void tracer(LiaisonSerie& liaison, const char* sens, const QByteArray& trame) {
+    if (!lcLiaison().isDebugEnabled())
+        return;
+    const DescriptionCommande* description =
+        trame.size() > 1 ? descriptionCommande(static_cast<quint8>(trame[1])) : nullptr;
+    const double ms =
+        static_cast<double>(liaison.transport().horlogeNs() - liaison.etat().ouvertureNs) / 1e6;
+    qCDebug(lcLiaison).noquote() << QStringLiteral("COM%1 %2 %3 %4 (%5 ms)")
+                                        .arg(liaison.port())
+                                        .arg(QString::fromUtf8(sens))
+                                        .arg(QLatin1String(description ? description->nom : "?"),
+                                             QString::fromLatin1(trame.toHex(' ').toUpper()))
+                                        .arg(ms, 0, 'f', 1);
 }
 
 } // namespace
 
 void definirResolveurPort(ResolveurPort resolveur) {
     resolveurInstalle() = std::move(resolveur);
+}
+
+void definirFabriqueTransport(FabriqueTransport fabrique) {
+    fabriqueInstallee() = std::move(fabrique);
 }
 
 QString cheminPortParDefaut(int numero) {
@@ -75,56 +69,43 @@ QString cheminPort(int numero) {
     return resolveurInstalle() ? resolveurInstalle()(numero) : cheminPortParDefaut(numero);
 }
 
-double TimingFactor() {
-    return facteurTemps();
+LiaisonSerie::LiaisonSerie(double facteurTemps)
+    : LiaisonSerie(nouveauTransport(), facteurTemps) {}
+
+LiaisonSerie::LiaisonSerie(std::unique_ptr<Transport> transport, double facteurTemps)
+    : m_transport(std::move(transport)) {
+    m_etat.cle = FixedKey(kNumeroLinkKey);
+    m_etat.facteurTemps = facteurTemps;
 }
 
-void definirTimingFactor(double facteur) {
-    facteurTemps() = facteur;
+LiaisonSerie::~LiaisonSerie() = default;
+
+double TimingFactor(const LiaisonSerie& liaison) {
+    return liaison.etat().facteurTemps;
 }
 
-LiaisonSerie::LiaisonSerie() {
-    m_serie.setBaudRate(QSerialPort::Baud19200);
-    m_serie.setDataBits(QSerialPort::Data8);
-    m_serie.setParity(QSerialPort::NoParity);
-    m_serie.setStopBits(QSerialPort::OneStop);
-    m_serie.setFlowControl(QSerialPort::NoFlowControl);
-}
-
-qint64 LiaisonSerie::octetsEnAttente() const {
-    if (!m_serie.isOpen())
-        return 0;
-    int dansLeSysteme = 0;
-    if (::ioctl(m_serie.handle(), FIONREAD, &dansLeSysteme) != 0)
-        dansLeSysteme = 0;
-    return m_serie.bytesAvailable() + dansLeSysteme;
+void definirTimingFactor(LiaisonSerie& liaison, double facteur) {
+    liaison.etat().facteurTemps = facteur;
 }
 
 qint16 OpenPort(LiaisonSerie& liaison, int numero) {
     if (numero < 0 || numero > kPortMax)
         return -1;
-    QSerialPort& serie = liaison.m_serie;
-    if (serie.isOpen()) {
+    Transport& ligne = liaison.transport();
+    if (ligne.ouvert()) {
         if (liaison.m_port == numero)
             return 0;
         return static_cast<qint16>(QSerialPort::OpenError);
     }
     liaison.m_port = static_cast<qint16>(numero);
-    const QString chemin = cheminPort(numero);
-    if (chemin.isEmpty())
-        return static_cast<qint16>(QSerialPort::DeviceNotFoundError);
-    serie.setPortName(chemin);
-    // The modem control lines are left as the system has them: a pseudo-terminal has none.
-    if (serie.open(QIODevice::ReadWrite))
-        return 0;
-    const auto erreur = static_cast<qint16>(serie.error());
-    serie.clearError();
-    return erreur != 0 ? erreur : static_cast<qint16>(QSerialPort::UnknownError);
+    const qint16 erreur = ligne.ouvrir(numero);
+    if (erreur == 0)
+        liaison.etat().ouvertureNs = ligne.horlogeNs();
+    return erreur;
 }
 
 void ClosePort(LiaisonSerie& liaison) {
-    if (liaison.serie().isOpen())
-        liaison.serie().close();
+    liaison.transport().fermer();
 }
 
 QList<int> ListPorts(LiaisonSerie& liaison) {
@@ -139,66 +120,52 @@ QList<int> ListPorts(LiaisonSerie& liaison) {
 }
 
 void FlushInput(LiaisonSerie& liaison) {
-    if (liaison.octetsEnAttente() > 0)
-        liaison.serie().clear(QSerialPort::Input);
+    if (liaison.octetsEnAttente() == 0)
+        return;
+    // The trace shows what is thrown away too: a Ping answer that only had to arrive, a tail.
+    if (lcLiaison().isDebugEnabled())
+        tracer(liaison, "<- (jeté)", liaison.transport().lire());
+    liaison.transport().viderEntree();
 }
 
 void FlushPort(LiaisonSerie& liaison) {
-    if (liaison.octetsEnAttente() > 0)
-        liaison.serie().clear(QSerialPort::AllDirections);
+    // Bytes handed to the line leave at once: only received bytes can be waiting.
+    FlushInput(liaison);
 }
 
 void WriteBytes(LiaisonSerie& liaison, const QByteArray& octets) {
-    QSerialPort& serie = liaison.serie();
-    if (!serie.isOpen())
-        return;
-    serie.write(octets);
-    // Hand the bytes to the system now rather than at the next turn of the event loop.
-    serie.flush();
+    if (liaison.ouvert())
+        liaison.transport().ecrire(octets);
 }
 
 bool WaitForBytes(LiaisonSerie& liaison, int nombre, double secondes) {
-    QElapsedTimer horloge;
-    horloge.start();
-    const auto assez = [&] { return liaison.octetsEnAttente() >= nombre; };
-    if (!liaison.ouvert())
-        return false;
-    attendreEvenements(&liaison.serie(), horloge, nanosecondes(secondes), assez);
-    return assez();
+    return liaison.transport().attendreOctets(nombre, secondes, true);
 }
 
 int ReadBytes(LiaisonSerie& liaison, int nombre, QByteArray& octets) {
     octets.clear();
-    QSerialPort& serie = liaison.serie();
-    if (!serie.isOpen())
+    Transport& ligne = liaison.transport();
+    if (!ligne.ouvert())
         return 1;
-    QElapsedTimer horloge;
-    horloge.start();
-    const qint64 limiteNs = nanosecondes(kLimiteLecture);
+    const qint64 debut = ligne.horlogeNs();
+    const auto ecoule = [&] { return static_cast<double>(ligne.horlogeNs() - debut) / 1e9; };
     QByteArray recus;
     for (;;) {
         // Take every byte waiting; those beyond the count are dropped with the take.
-        if (serie.bytesAvailable() == 0 && liaison.octetsEnAttente() > 0)
-            serie.waitForReadyRead(0);
-        const QByteArray prise = serie.readAll();
-        recus += prise.left(nombre - recus.size());
-        if (horloge.nsecsElapsed() > limiteNs)
+        recus += ligne.lire().left(nombre - recus.size());
+        if (ecoule() > kLimiteLecture)
             return 5;
         if (recus.size() >= nombre)
             break;
-        // Block on the port itself (no interface events) until bytes come or the limit passes.
-        const int reste = millisecondesRestantes(horloge, limiteNs) + 1;
-        if (!serie.waitForReadyRead(reste))
-            serie.clearError();
+        if (!ligne.attendreOctets(1, kLimiteLecture - ecoule() + 0.001, false) && !ligne.ouvert())
+            return 1;
     }
     octets = recus;
     return 0;
 }
 
-void Pause(double secondes) {
-    QElapsedTimer horloge;
-    horloge.start();
-    attendreEvenements(nullptr, horloge, nanosecondes(secondes), [] { return false; });
+void Pause(LiaisonSerie& liaison, double secondes) {
+    liaison.transport().patienter(secondes, true);
 }
 
 QString TextePortIndisponible(int numero) {
@@ -215,7 +182,7 @@ bool EnsurePortOpen(LiaisonSerie& liaison) {
     return false;
 }
 
-quint8 Crc8(const QByteArray& octets) {
+quint8 Crc8(QByteArrayView octets) {
     quint8 crc = 0;
     for (char octet : octets) {
         crc ^= static_cast<quint8>(octet);
@@ -256,6 +223,7 @@ int SendFrame(LiaisonSerie& liaison, const QByteArray& cle, quint8 adresse, quin
     const QByteArray trame = ConstruireTrame(cle, adresse, commande, defi, donnees);
     FlushInput(liaison);
     WriteBytes(liaison, trame);
+    tracer(liaison, "->", trame);
     defiAttendu = ReponseDefi(defi);
     return 0;
 }
@@ -263,23 +231,42 @@ int SendFrame(LiaisonSerie& liaison, const QByteArray& cle, quint8 adresse, quin
 int ReceiveFrame(LiaisonSerie& liaison, int longueurTrame, const QByteArray& cle, quint8& defi,
                  TrameRecue& recue) {
     if (!liaison.ouvert())
-        return 1;
+        return kReceptionLiaisonFermee;
     QByteArray trame;
     if (ReadBytes(liaison, longueurTrame, trame) != 0)
-        return 5;
+        return kReceptionIncomplete;
+    tracer(liaison, "<-", trame);
     if (Crc8(trame) != 0)
-        return 4;
+        return kReceptionControleFaux;
     if (trame.size() < kSurcoutTrame)
-        return 3;
+        return kReceptionLongueurFausse;
     recue.adresse = static_cast<quint8>(trame[0]);
     recue.commande = static_cast<quint8>(trame[1]);
     recue.longueur = static_cast<qint16>(static_cast<quint8>(trame[2]) - kSurcoutTrame);
     if (static_cast<quint8>(trame[2]) != longueurTrame)
-        return 3;
+        return kReceptionLongueurFausse;
     const auto defiRecu = static_cast<quint8>(trame[3]);
     if (recue.longueur > 0)
         recue.donnees = Crypt(cle, defiRecu, trame.mid(kEnteteTrame, recue.longueur));
     const bool defiBon = defiRecu == defi;
     defi = defiRecu;
-    return defiBon ? 0 : 2;
+    return defiBon ? kReceptionBonne : kReceptionDefiFaux;
+}
+
+ExamenTrame ExaminerTrame(QByteArrayView octets, quint8 adresse) {
+    if (octets.isEmpty())
+        return {EtatTrame::Incomplete};
+    if (static_cast<quint8>(octets[0]) != adresse)
+        return {EtatTrame::Invalide};
+    if (octets.size() < 3)
+        return {EtatTrame::Incomplete};
+    const int longueur = static_cast<quint8>(octets[2]);
+    if (longueur < kSurcoutTrame)
+        return {EtatTrame::Invalide};
+    if (octets.size() < longueur)
+        return {EtatTrame::Incomplete};
+    // A bad check byte: the first byte only looked like a frame start.
+    if (Crc8(octets.first(longueur)) != 0)
+        return {EtatTrame::Invalide};
+    return {EtatTrame::Valide, longueur};
 }

@@ -2,12 +2,20 @@
 // keep the interface alive, and the framed, enciphered requests and answers carried on it.
 #pragma once
 
+#include "programmer/Transport.h"
+
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QList>
-#include <QSerialPort>
+#include <QLoggingCategory>
 #include <QString>
 
 #include <functional>
+#include <memory>
+
+// Every frame sent and received on a link, with its command and the milliseconds since the port
+// opened (portiva.liaison, debug level).
+Q_DECLARE_LOGGING_CATEGORY(lcLiaison)
 
 // Port numbers run from 0 to 255; the programmer is searched on ports 1 to 16.
 inline constexpr int kPortMax = 255;
@@ -25,31 +33,63 @@ QString cheminPort(int numero);
 // The host's own name for port n: /dev/ttyS<n-1> (COM1 is the first on-board serial port).
 QString cheminPortParDefaut(int numero);
 
-// Every time limit of the programmer link is a constant times this factor (1.0 in normal use).
-double TimingFactor();
-void definirTimingFactor(double facteur);
+// The line a link gets when none is given: the serial port, unless a test installed another.
+using FabriqueTransport = std::function<std::unique_ptr<Transport>()>;
+// Installs `fabrique`; an empty function restores the serial port.
+void definirFabriqueTransport(FabriqueTransport fabrique);
 
-// One serial link: one per screen that talks to the programmer. Line: 19200 baud, 8 data bits,
-// no parity, 1 stop bit, no flow control, raw bytes.
+// What a received frame held. `donnees` is only replaced when the frame carries data.
+struct TrameRecue {
+    quint8 adresse = 0;
+    quint8 commande = 0;
+    qint16 longueur = 0; // data length: the frame's length byte minus 5
+    QByteArray donnees;  // deciphered data
+};
+
+// One link to the programmer: one per screen or tool that talks to it. It owns its line (the
+// serial port unless another transport is given) and every piece of the exchange's state, so two
+// links in one process share nothing.
 class LiaisonSerie {
 public:
-    LiaisonSerie();
+    // `facteurTemps` multiplies every time limit of the link (1.0 in normal use).
+    explicit LiaisonSerie(double facteurTemps = 1.0);
+    LiaisonSerie(std::unique_ptr<Transport> transport, double facteurTemps = 1.0);
+    ~LiaisonSerie();
     LiaisonSerie(const LiaisonSerie&) = delete;
     LiaisonSerie& operator=(const LiaisonSerie&) = delete;
 
     // The port number the link was last set to; kept after closing and after a failed open.
     qint16 port() const { return m_port; }
-    bool ouvert() const { return m_serie.isOpen(); }
+    bool ouvert() const { return m_transport->ouvert(); }
     // Bytes received and not yet taken, counting those still in the system's queue.
-    qint64 octetsEnAttente() const;
+    qint64 octetsEnAttente() const { return m_transport->octetsEnAttente(); }
+    Transport& transport() { return *m_transport; }
 
-    QSerialPort& serie() { return m_serie; }
+    // The state of the exchanges on this link; screens reach it through the named routines
+    // (LinkKey, LastAnswerData, ProgrammerFound, OperationState, TimingFactor).
+    struct Etat {
+        QByteArray cle;             // LinkKey: fixed key 1 once the probe ran
+        TrameRecue derniereReponse; // the last answer received
+        quint8 defiAttendu = 0;     // challenge answer the next answer must carry
+        quint8 dernierDefiRecu = 0;
+        bool programmateurTrouve = false; // ProgrammerFound
+        qint16 etatOperation = 0;         // OperationState
+        double facteurTemps = 1.0;        // TimingFactor
+        qint64 ouvertureNs = 0;           // the line's clock when the port opened, for the trace
+    };
+    Etat& etat() { return m_etat; }
+    const Etat& etat() const { return m_etat; }
 
 private:
     friend qint16 OpenPort(LiaisonSerie& liaison, int numero);
     qint16 m_port = 0;
-    QSerialPort m_serie;
+    std::unique_ptr<Transport> m_transport;
+    Etat m_etat;
 };
+
+// Every time limit of a link is a constant times its factor.
+double TimingFactor(const LiaisonSerie& liaison);
+void definirTimingFactor(LiaisonSerie& liaison, double facteur);
 
 // 0 when the link is open on port n, -1 for a number outside 0 to 255, otherwise the serial
 // layer's error number. Opening while open on another port fails and leaves the link as it was.
@@ -69,8 +109,9 @@ bool WaitForBytes(LiaisonSerie& liaison, int nombre, double secondes);
 // Collects exactly `nombre` bytes into `octets` (extra bytes of the same take are dropped):
 // 0 done, 1 link not open, 5 when more than 5 seconds passed. Runs no interface events.
 int ReadBytes(LiaisonSerie& liaison, int nombre, QByteArray& octets);
-// Lets interface events run until `secondes` have passed.
-void Pause(double secondes);
+// Lets `secondes` pass on the link's clock; interface events run meanwhile on the serial port.
+void Pause(LiaisonSerie& liaison, double secondes);
+
 // Opens the link on its own port; on failure shows the port warning and returns false.
 bool EnsurePortOpen(LiaisonSerie& liaison);
 // The text of the port warning for port n.
@@ -82,7 +123,7 @@ inline constexpr int kEnteteTrame = 4;
 inline constexpr int kSurcoutTrame = 5;
 
 // CRC-8, polynomial 0x65, initial value 0, most significant bit first, no final XOR.
-quint8 Crc8(const QByteArray& octets);
+quint8 Crc8(QByteArrayView octets);
 // The challenge answer the programmer gives for challenge `defi`.
 quint8 ReponseDefi(quint8 defi);
 // A fresh challenge, 0 to 254.
@@ -91,13 +132,15 @@ quint8 TirerDefi();
 QByteArray ConstruireTrame(const QByteArray& cle, quint8 adresse, quint8 commande, quint8 defi,
                            const QByteArray& donnees);
 
-// What a received frame held. `donnees` is only replaced when the frame carries data.
-struct TrameRecue {
-    quint8 adresse = 0;
-    quint8 commande = 0;
-    qint16 longueur = 0; // data length: the frame's length byte minus 5
-    QByteArray donnees;  // deciphered data
+// What the bytes at the start of a buffer hold, for a reader that takes frames out of a stream:
+// Invalide when the first byte cannot start a frame to `adresse` (drop it and look again), Valide
+// with the frame's length, Incomplete when more bytes are needed to tell.
+enum class EtatTrame { Invalide, Valide, Incomplete };
+struct ExamenTrame {
+    EtatTrame etat = EtatTrame::Incomplete;
+    int longueur = 0;
 };
+ExamenTrame ExaminerTrame(QByteArrayView octets, quint8 adresse);
 
 // Sends one request frame: 0 sent, 1 link not open (nothing sent). Received bytes waiting are
 // discarded first. `defiAttendu` receives the challenge answer the reply must carry.

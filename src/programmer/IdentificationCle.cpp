@@ -13,9 +13,9 @@
 namespace {
 
 // Outcomes of identification.
-constexpr int kIdentifiee = 0;
-constexpr int kEchec = 1;
-constexpr int kSansCle = 2;
+constexpr int kIdentifiee = kCleIdentifiee;
+constexpr int kEchec = kIdentificationEchouee;
+constexpr int kSansCle = kIdentificationSansCle;
 
 QByteArray Dechiffre(const QByteArray& serie, int bloc, const QByteArray& donnees) {
     return Crypt(serie, BlockSeed(serie, bloc), donnees);
@@ -59,11 +59,14 @@ bool LireBloc62(const QByteArray& serie, AccesMemoireCle& memoire, QByteArray& d
 }
 
 // A Mifare export key says in block 60 which family it belongs to: its type becomes 16, 41 or
-// 18, or stays 9 with the family mark kept in `marque`.
+// 18, or stays 9 with the family mark kept in `marque`. Only a key that refuses the read is a
+// competitor's badge; a link that gave no good answer leaves no usable key this time.
 int FamilleExport(const QByteArray& serie, AccesMemoireCle& memoire, int& typeCle,
                   QByteArray& marque) {
     QByteArray bloc60;
     const int lecture = memoire.lireBloc(60, bloc60);
+    if (lecture == kTransfertEchoue && memoire.derniereSansReponse())
+        return kSansCle;
     if (lecture == kTransfertEchoue) {
         typeCle = 16;
         return kIdentifiee;
@@ -143,8 +146,10 @@ public:
         : m_liaison(liaison)
         , m_serie(serie) {}
     int lireBloc(int bloc, QByteArray& donnees) override {
-        return TransferBlock(QStringLiteral("Read"), m_serie, m_liaison, bloc, GuardWord, donnees);
+        return TransferBlock(QStringLiteral("Read"), m_serie, m_liaison, bloc, GuardWord, donnees,
+                             &m_sansReponse);
     }
+    bool derniereSansReponse() const override { return m_sansReponse; }
     int lirePage(int page, QByteArray& donnees) override {
         return TransferPage(QStringLiteral("Read"), m_serie, m_liaison, page, GuardWord, donnees);
     }
@@ -152,16 +157,18 @@ public:
 private:
     LiaisonSerie& m_liaison;
     QString m_serie;
+    bool m_sansReponse = false;
 };
 
-// One try of asking the programmer which key lies on it: a Ping, then KeyIdentity.
+// One try of asking the programmer which key lies on it: a Ping, then KeyIdentity. The Ping
+// answer's tail, when more than its length came, is let pass before the question.
 bool demanderIdentite(LiaisonSerie& liaison) {
-    if (SendAndWaitPing(liaison, LinkKey(), kAdresseProgrammateur, kTextePing,
-                        DelaiCommande(Commande::Ping)) != 0)
+    if (SendAndWaitPing(liaison, LinkKey(liaison), kAdresseProgrammateur, kTextePing,
+                        DelaiCommande(liaison, Commande::Ping)) != 0)
         return false;
-    FlushPort(liaison);
+    AttendreLigneCalme(liaison);
     return EssaiEchange(liaison, Commande::KeyIdentity, QByteArray(1, '\x01'),
-                        DelaiCommande(Commande::KeyIdentity))
+                        DelaiCommande(liaison, Commande::KeyIdentity))
         .reussi();
 }
 
@@ -235,8 +242,11 @@ int DecodeIdentification(quint8 octetType, const QByteArray& serie, AccesMemoire
         return kSansCle;
 
     QByteArray marqueExport;
-    if (typeCle == 9 && FamilleExport(serie, memoire, typeCle, marqueExport) != kIdentifiee)
-        return kEchec;
+    if (typeCle == 9) {
+        const int famille = FamilleExport(serie, memoire, typeCle, marqueExport);
+        if (famille != kIdentifiee)
+            return famille;
+    }
     if (typeCle == 11 || typeCle == 12 || typeCle == 18)
         return IdentifieGravee(serie, memoire, typeCle, couleur);
 
@@ -277,17 +287,20 @@ int IdentifyKey(LiaisonSerie& liaison, QString& serie, int& typeCle, int& couleu
     typeCle = 0;
     couleur = 0;
     bool repondu = false;
-    for (int essai = 0; essai < TryLimit && !repondu; ++essai)
+    for (int essai = 0; essai < TryLimit && !repondu; ++essai) {
+        if (essai > 0)
+            AttendreLigneCalme(liaison);
         repondu = demanderIdentite(liaison);
+    }
     if (!repondu)
-        return 1;
+        return kEchec;
 
-    const QByteArray identite = LastAnswerData();
+    const QByteArray identite = LastAnswerData(liaison);
     const auto octetType = quint8(identite.at(0));
     const QByteArray octetsSerie = identite.mid(1, 4);
     typeCle = octetType;
     if (SansCleUtilisable(octetType))
-        return 2;
+        return kSansCle;
     serie = TexteSerie(octetsSerie);
     MemoireParLiaison memoire(liaison, serie);
     return DecodeIdentification(octetType, octetsSerie, memoire, typeCle, couleur);

@@ -23,8 +23,8 @@ Sens sensDe(const QString& operation) {
 }
 
 // What a memory answer says once its frame was accepted: the echoed serial, then the status.
-int verdictReponse(const QString& serie) {
-    const QByteArray& donnees = LastAnswerData();
+int verdictReponse(const LiaisonSerie& liaison, const QString& serie) {
+    const QByteArray& donnees = LastAnswerData(liaison);
     if (TexteSerie(donnees.left(4)).compare(serie, Qt::CaseInsensitive) != 0)
         return kAutreCle;
     if (donnees.at(4) != kStatutFait)
@@ -40,10 +40,12 @@ QByteArray requete(const QString& serie, int unite, Sens sens, const QByteArray&
 }
 
 // One transfer of a 16-byte unit, in `essais` tries; `echecLiaison` is the result when no try
-// brings a good answer.
+// brings a good answer, and `sansReponse` then set.
 int transfererUnite(const QString& operation, const QString& serie, LiaisonSerie& liaison,
                     int unite, int derniereUnite, const QString& motDeGarde, QByteArray& tampon,
-                    int essais, int echecLiaison, double delaiEcriture) {
+                    int essais, int echecLiaison, double delaiEcriture, bool* sansReponse) {
+    if (sansReponse)
+        *sansReponse = false;
     const Sens sens = sensDe(operation);
     if (unite < 0 || unite > derniereUnite || motDeGarde != GuardWord || sens == Sens::Aucun)
         return kTransfertRefuse;
@@ -51,17 +53,23 @@ int transfererUnite(const QString& operation, const QString& serie, LiaisonSerie
         return kTransfertRefuse;
 
     const Commande commande = sens == Sens::Lecture ? Commande::ReadBlock : Commande::WriteBlock;
-    const double delai = sens == Sens::Lecture ? DelaiCommande(commande) : delaiEcriture;
+    const double delai = sens == Sens::Lecture ? DelaiCommande(liaison, commande) : delaiEcriture;
     const QByteArray donnees = requete(serie, unite, sens, tampon);
     bool accepte = false;
-    for (int essai = 0; essai < essais && !accepte; ++essai)
+    for (int essai = 0; essai < essais && !accepte; ++essai) {
+        if (essai > 0)
+            AttendreLigneCalme(liaison);
         accepte = EssaiEchange(liaison, commande, donnees, delai).reussi();
-    if (!accepte)
+    }
+    if (!accepte) {
+        if (sansReponse)
+            *sansReponse = true;
         return echecLiaison;
+    }
 
-    const int verdict = verdictReponse(serie);
+    const int verdict = verdictReponse(liaison, serie);
     if (verdict == kTransfertFait && sens == Sens::Lecture)
-        tampon = LastAnswerData().mid(5, 16);
+        tampon = LastAnswerData(liaison).mid(5, 16);
     return verdict;
 }
 
@@ -82,15 +90,18 @@ QList<QPair<int, QByteArray>> ecrituresType5(const QByteArray& zone) {
 } // namespace
 
 int TransferBlock(const QString& operation, const QString& serie, LiaisonSerie& liaison, int bloc,
-                  const QString& motDeGarde, QByteArray& tampon) {
+                  const QString& motDeGarde, QByteArray& tampon, bool* sansReponse) {
     return transfererUnite(operation, serie, liaison, bloc, kDernierBloc, motDeGarde, tampon,
-                           TryLimit, kTransfertEchoue, DelaiCommande(Commande::WriteBlock));
+                           TryLimit, kTransfertEchoue, DelaiCommande(liaison, Commande::WriteBlock),
+                           sansReponse);
 }
 
 int TransferPage(const QString& operation, const QString& serie, LiaisonSerie& liaison, int unite,
                  const QString& motDeGarde, QByteArray& tampon) {
+    const double delaiEcriture =
+        descriptionCommande(Commande::WriteBlock).delaiParticulier * TimingFactor(liaison);
     return transfererUnite(operation, serie, liaison, unite, kDerniereUnitePages, motDeGarde,
-                           tampon, 1, kTransfertRefuse, kDelaiEcritureBlocUnique * TimingFactor());
+                           tampon, 1, kTransfertRefuse, delaiEcriture, nullptr);
 }
 
 int TransferHfRecord(const QString& operation, const QString& serie, LiaisonSerie& liaison,
@@ -99,29 +110,30 @@ int TransferHfRecord(const QString& operation, const QString& serie, LiaisonSeri
         return kTransfertRefuse;
     const ResultatEssai essai =
         EssaiEchange(liaison, Commande::WriteHfRecord, OctetsSerie(serie) + enregistrement,
-                     DelaiCommande(Commande::WriteHfRecord));
+                     DelaiCommande(liaison, Commande::WriteHfRecord));
     if (!essai.reussi())
         return kTransfertRefuse;
-    return verdictReponse(serie);
+    return verdictReponse(liaison, serie);
 }
 
 int ReadCodeArea(LiaisonSerie& liaison, const QString& serie, int typeCle, QByteArray& zone) {
     zone.clear();
-    const auto lire = [&](auto transfert, int unite, int debut, int longueur) {
+    const bool pages = typeCle == 5;
+    const auto lire = [&](int unite, int debut, int longueur) {
         QByteArray lu;
-        if (transfert(QStringLiteral("Read"), serie, liaison, unite, GuardWord, lu) != 0)
+        const int resultat =
+            pages ? TransferPage(QStringLiteral("Read"), serie, liaison, unite, GuardWord, lu)
+                  : TransferBlock(QStringLiteral("Read"), serie, liaison, unite, GuardWord, lu);
+        if (resultat != 0)
             return false;
         zone += lu.mid(debut, longueur);
         return true;
     };
     if (EstGroupeMifare(typeCle))
-        return lire(TransferBlock, 1, 0, 16) && lire(TransferBlock, 2, 0, 16) ? 0 : 1;
-    if (typeCle == 5) {
+        return lire(1, 0, 16) && lire(2, 0, 16) ? 0 : 1;
+    if (pages) {
         // Pages 6 and 7 from the read at page 4, then pages 8 to 15.
-        return lire(TransferPage, 4, 8, 8) && lire(TransferPage, 8, 0, 16) &&
-                       lire(TransferPage, 12, 0, 16)
-                   ? 0
-                   : 1;
+        return lire(4, 8, 8) && lire(8, 0, 16) && lire(12, 0, 16) ? 0 : 1;
     }
     return 1;
 }

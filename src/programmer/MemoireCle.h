@@ -4,6 +4,7 @@
 
 #include "programmer/CodesCanons.h"
 #include "programmer/EmiRecep.h"
+#include "programmer/Resultats.h"
 
 #include <QByteArray>
 #include <QString>
@@ -13,16 +14,12 @@
 // guards key memory against a transfer started by mistake.
 inline const QString GuardWord = QStringLiteral("SERRURE");
 
-// Result codes of the transfers.
-inline constexpr int kTransfertFait = 0;
-inline constexpr int kTransfertEchoue = 2; // no good answer, or the key refused
-inline constexpr int kTransfertRefuse = 4; // refused before sending, or failed inside
-inline constexpr int kAutreCle = 5;        // another key answered
-
 // Reads ("Read") or writes ("Write", any letter case) block 0 to 63 of the key named by its
-// serial text, in up to five tries. A read fills `tampon` with 16 bytes; a write sends them.
+// serial text, in up to five tries: a ResultatTransfert. A read fills `tampon` with 16 bytes; a
+// write sends them. `sansReponse`, when given, tells a result 2 that no try brought a good answer
+// from one where the key refused.
 int TransferBlock(const QString& operation, const QString& serie, LiaisonSerie& liaison, int bloc,
-                  const QString& motDeGarde, QByteArray& tampon);
+                  const QString& motDeGarde, QByteArray& tampon, bool* sansReponse = nullptr);
 // The same for unit 0 to 15 of an Ultralight key (pages `unite` to `unite` + 3), in one try;
 // every failure of the link gives 4.
 int TransferPage(const QString& operation, const QString& serie, LiaisonSerie& liaison, int unite,

@@ -3,25 +3,21 @@
 
 #include "programmer/Centrales.h"
 #include "programmer/Cryptages.h"
+#include "programmer/Resultats.h"
 #include "programmer/Signalements.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QSettings>
-#include <QThread>
 
 namespace {
 
 constexpr int kEssaisVersion = 3;
 constexpr quint8 kCodeEffacementRegion1 = 0xFE;
 constexpr quint8 kCodeEffacementRegion2 = 0xFF;
-constexpr double kDelaiVersion = 2.0;
-constexpr double kDelaiEffacement = 15.0;
-constexpr double kDelaiMorceau = 1.0;
-constexpr double kDelaiFin = 15.0;
 // Rest given to the programmer after a region, not scaled.
-constexpr unsigned long kReposApresRegionMs = 200;
+constexpr int kReposApresRegionMs = 200;
 const QString kVersionMinimale = QStringLiteral("V81.08");
 
 QSettings reglagesUtilisateur() {
@@ -35,19 +31,33 @@ QString deuxChiffres(int valeur) {
 }
 
 // The answer fields a step of the load requires.
-bool reponseAttendue(quint8 adresse, Commande commande, int longueur) {
-    const TrameRecue& r = DerniereReponse();
+bool reponseAttendue(LiaisonSerie& liaison, quint8 adresse, Commande commande, int longueur) {
+    const TrameRecue& r = DerniereReponse(liaison);
     return r.adresse == adresse && r.commande == static_cast<quint8>(commande) &&
            r.longueur == longueur;
 }
 
-bool premierOctetVaut(quint8 valeur) {
-    return !LastAnswerData().isEmpty() && static_cast<quint8>(LastAnswerData()[0]) == valeur;
+bool premierOctetVaut(const LiaisonSerie& liaison, quint8 valeur) {
+    const QByteArray& donnees = LastAnswerData(liaison);
+    return !donnees.isEmpty() && static_cast<quint8>(donnees[0]) == valeur;
 }
 
-// The time limits of the load are scaled by the square of the factor.
-double delaiChargement(double secondes) {
-    return secondes * TimingFactor() * TimingFactor();
+// The time limits of the load are the catalogue's scaled by the square of the factor.
+double delaiChargement(const LiaisonSerie& liaison, double secondes) {
+    return secondes * TimingFactor(liaison) * TimingFactor(liaison);
+}
+double delaiChargement(const LiaisonSerie& liaison, Commande commande) {
+    return delaiChargement(liaison, descriptionCommande(commande).delai);
+}
+
+// A Ping with `texte` answered whole and well-formed: the address, command and length, the
+// challenge answer and check byte, and the identity the text gives back.
+bool pingRepondu(LiaisonSerie& liaison, quint8 adresse, const QString& texte, double delai) {
+    return SendAndWaitPing(liaison, LinkKey(liaison), adresse, texte, delai) == 0 &&
+           RecevoirReponse(liaison, LinkKey(liaison), longueurReponse(Commande::Ping)) == 0 &&
+           reponseAttendue(liaison, adresse, Commande::Ping,
+                           descriptionCommande(Commande::Ping).donneesReponse) &&
+           DecodeDeviceIdentity(LastAnswerData(liaison)) == texte;
 }
 
 // Loads the image into the programmer after telling the person; false on failure.
@@ -70,14 +80,12 @@ QByteArray lireImage(const QString& chemin) {
 
 } // namespace
 
-bool& ProgrammerFound() {
-    static bool trouve = false;
-    return trouve;
+bool& ProgrammerFound(LiaisonSerie& liaison) {
+    return liaison.etat().programmateurTrouve;
 }
 
-qint16& OperationState() {
-    static qint16 etat = 0;
-    return etat;
+qint16& OperationState(LiaisonSerie& liaison) {
+    return liaison.etat().etatOperation;
 }
 
 int PortMemorise() {
@@ -95,10 +103,10 @@ void MemoriserPort(int numero) {
 
 bool CheckProgrammer(LiaisonSerie& liaison, const QString& dossier,
                      const std::function<void(bool)>& afficherFeu) {
-    OperationState() = kEtatVerification;
+    OperationState(liaison) = kEtatVerification;
     const bool trouve = FindProgrammer(liaison, dossier);
-    ProgrammerFound() = trouve;
-    OperationState() = kEtatVerifie;
+    ProgrammerFound(liaison) = trouve;
+    OperationState(liaison) = kEtatVerifie;
     if (afficherFeu)
         afficherFeu(trouve);
     return trouve;
@@ -110,9 +118,12 @@ int ProbePort(LiaisonSerie& liaison, int numero) {
         return 1;
     }
     FlushInput(liaison);
-    LinkKey() = FixedKey(kNumeroLinkKey);
-    return SendAndWaitPing(liaison, LinkKey(), kAdresseProgrammateur, kTextePing,
-                           DelaiCommande(Commande::Ping));
+    LinkKey(liaison) = FixedKey(kNumeroLinkKey);
+    // Any device may send 21 bytes: only a Ping answer counts.
+    const bool repondu = pingRepondu(liaison, kAdresseProgrammateur, kTextePing,
+                                     DelaiCommande(liaison, Commande::Ping));
+    FlushInput(liaison);
+    return repondu ? 0 : 1;
 }
 
 bool ScanForProgrammer(LiaisonSerie& liaison) {
@@ -129,25 +140,28 @@ QString ReadProgrammerVersion(LiaisonSerie& liaison) {
     if (!EnsurePortOpen(liaison))
         return {};
     for (int essai = 1; essai <= TryLimit; ++essai) {
+        if (essai > 1)
+            AttendreLigneCalme(liaison);
         FlushPort(liaison);
-        if (SendAndWaitPing(liaison, LinkKey(), kAdresseProgrammateur, kTextePing,
-                            DelaiCommande(Commande::Ping)) != 0)
+        if (SendAndWaitPing(liaison, LinkKey(liaison), kAdresseProgrammateur, kTextePing,
+                            DelaiCommande(liaison, Commande::Ping)) != 0)
             continue;
-        FlushPort(liaison);
-        if (SendAndWaitVersion(liaison, LinkKey(), kAdresseProgrammateur, kDonneeVersion,
-                               kDelaiVersion * TimingFactor()) != 0)
+        AttendreLigneCalme(liaison);
+        if (SendAndWaitVersion(liaison, LinkKey(liaison), kAdresseProgrammateur, kDonneeVersion,
+                               DelaiCommande(liaison, Commande::ReadVersion)) != 0)
             continue;
         const int reception =
-            RecevoirReponse(liaison, LinkKey(), longueurReponse(Commande::ReadVersion));
+            RecevoirReponse(liaison, LinkKey(liaison), longueurReponse(Commande::ReadVersion));
         FlushInput(liaison);
         // A wrong challenge answer is let through; an answer that did not arrive whole or failed
         // its check byte is not, since the fields would still be those of an older answer.
-        if (reception != 0 && reception != 2)
+        if (reception != kReceptionBonne && reception != kReceptionDefiFaux)
             continue;
-        if (reponseAttendue(kAdresseProgrammateur, Commande::ReadVersion, 3) &&
-            static_cast<quint8>(LastAnswerData()[2]) == 3)
-            return deuxChiffres(static_cast<quint8>(LastAnswerData()[0])) + QLatin1Char('.') +
-                   deuxChiffres(static_cast<quint8>(LastAnswerData()[1]));
+        const QByteArray& donnees = LastAnswerData(liaison);
+        if (reponseAttendue(liaison, kAdresseProgrammateur, Commande::ReadVersion, 3) &&
+            static_cast<quint8>(donnees[2]) == 3)
+            return deuxChiffres(static_cast<quint8>(donnees[0])) + QLatin1Char('.') +
+                   deuxChiffres(static_cast<quint8>(donnees[1]));
     }
     return {};
 }
@@ -180,12 +194,31 @@ bool FindProgrammer(LiaisonSerie& liaison, const QString& dossier) {
         fichier = FichierFirmware(dossier, version);
     }
     const QByteArray image = lireImage(fichier);
-    if (!image.isEmpty() && MiseAJourDue(FirmwareVersionText(image), version) &&
-        !mettreAJour(liaison, image)) {
+    if (image.isEmpty() || !MiseAJourDue(FirmwareVersionText(image), version))
+        return true;
+    // A spoilt or foreign image is left alone: the programmer keeps the firmware it runs.
+    if (const QString refus = RefusImage(image, version); !refus.isEmpty()) {
+        signalements().imageRefusee(QDir::toNativeSeparators(fichier), refus);
+        return true;
+    }
+    if (!mettreAJour(liaison, image)) {
         signalements().echecMiseAJour();
         return false;
     }
     return true;
+}
+
+QString RefusImage(const QByteArray& image, const QString& versionProgrammateur) {
+    const QString versionImage = FirmwareVersionText(image);
+    if (image.size() != kTailleImage || !versionImage.startsWith(QLatin1Char('V')))
+        return QStringLiteral("L'image n'est pas une image de firmware du programmateur (%1 "
+                              "octets, version en 1BFFC).")
+            .arg(kTailleImage);
+    // An image for another model would leave the programmer unusable.
+    if (!versionProgrammateur.isEmpty() && versionImage.mid(1, 2) != versionProgrammateur.left(2))
+        return QStringLiteral("L'image %1 n'est pas pour ce programmateur (version %2).")
+            .arg(versionImage, versionProgrammateur);
+    return {};
 }
 
 QString FirmwareVersionText(const QByteArray& image) {
@@ -247,53 +280,55 @@ int LoadFirmwareRegion(LiaisonSerie& liaison, quint8 adresse, const QString& tex
     if (plage.fin <= plage.debut)
         return 1;
 
-    if (SendAndWaitPing(liaison, LinkKey(), adresse, textePing,
-                        delaiChargement(kDelaiPingAvantChargement)) != 0 ||
-        RecevoirReponse(liaison, LinkKey(), longueurReponse(Commande::Ping)) != 0 ||
-        !reponseAttendue(adresse, Commande::Ping, 16) ||
-        DecodeDeviceIdentity(LastAnswerData()) != textePing)
+    const double delaiPing =
+        delaiChargement(liaison, descriptionCommande(Commande::Ping).delaiParticulier);
+    if (!pingRepondu(liaison, adresse, textePing, delaiPing))
         return 1;
 
-    OperationState() = kEtatEffacement;
+    const QByteArray& cle = LinkKey(liaison);
+    OperationState(liaison) = kEtatEffacement;
     const quint8 code = region == 1 ? kCodeEffacementRegion1 : kCodeEffacementRegion2;
-    if (SendAndWaitErase(liaison, LinkKey(), adresse, code, delaiChargement(kDelaiEffacement)) !=
-            0 ||
-        RecevoirReponse(liaison, LinkKey(), longueurReponse(Commande::EraseRegion)) != 0 ||
-        !reponseAttendue(adresse, Commande::EraseRegion, 1) || !premierOctetVaut(1))
+    if (SendAndWaitErase(liaison, cle, adresse, code,
+                         delaiChargement(liaison, Commande::EraseRegion)) != 0 ||
+        RecevoirReponse(liaison, cle, longueurReponse(Commande::EraseRegion)) != 0 ||
+        !reponseAttendue(liaison, adresse, Commande::EraseRegion, 1) ||
+        !premierOctetVaut(liaison, 1))
         return 1;
-    OperationState() = etat;
+    OperationState(liaison) = etat;
 
     const int total = nombreMorceaux(region, image.size());
     for (int morceau = 0; morceau < total; ++morceau) {
-        if (OperationState() != etat)
+        if (OperationState(liaison) != etat)
             return -1;
         const QByteArray octets = image.mid(plage.debut + morceau * kTailleMorceau, kTailleMorceau);
-        if (SendAndWaitChunk(liaison, LinkKey(), adresse, octets, delaiChargement(kDelaiMorceau)) !=
-                0 ||
-            RecevoirReponse(liaison, LinkKey(), longueurReponse(Commande::LoadChunk)) != 0 ||
-            !reponseAttendue(adresse, Commande::LoadChunk, 0))
+        if (SendAndWaitChunk(liaison, cle, adresse, octets,
+                             delaiChargement(liaison, Commande::LoadChunk)) != 0 ||
+            RecevoirReponse(liaison, cle, longueurReponse(Commande::LoadChunk)) != 0 ||
+            !reponseAttendue(liaison, adresse, Commande::LoadChunk, 0))
             return 1;
         if (progression)
             progression(morceau + 1, total);
     }
 
-    OperationState() = kEtatFinChargement;
-    if (SendAndWaitFinish(liaison, LinkKey(), adresse, delaiChargement(kDelaiFin)) != 0)
+    OperationState(liaison) = kEtatFinChargement;
+    if (SendAndWaitFinish(liaison, cle, adresse, delaiChargement(liaison, Commande::FinishLoad)) !=
+        0)
         return 1;
     // The result of the collection is not looked at; the fields are.
-    RecevoirReponse(liaison, LinkKey(), longueurReponse(Commande::FinishLoad));
-    if (!reponseAttendue(adresse, Commande::FinishLoad, 1) || !premierOctetVaut(1))
+    RecevoirReponse(liaison, cle, longueurReponse(Commande::FinishLoad));
+    if (!reponseAttendue(liaison, adresse, Commande::FinishLoad, 1) ||
+        !premierOctetVaut(liaison, 1))
         return 1;
 
-    QThread::msleep(kReposApresRegionMs);
-    OperationState() = etat;
+    liaison.transport().patienter(kReposApresRegionMs / 1000.0, false);
+    OperationState(liaison) = etat;
     return 0;
 }
 
 int ChargerFirmware(LiaisonSerie& liaison, const QByteArray& image,
                     const std::function<void(int, int)>& progression) {
-    LinkKey() = FixedKey(kNumeroLinkKey);
-    OperationState() = kEtatMiseAJour;
+    LinkKey(liaison) = FixedKey(kNumeroLinkKey);
+    OperationState(liaison) = kEtatMiseAJour;
     const int total = nombreMorceaux(1, image.size()) + nombreMorceaux(2, image.size());
     int dejaFaits = 0;
     for (int region = 1; region <= 2; ++region) {

@@ -9,11 +9,12 @@
 
 #include <functional>
 
-// Whether the last CheckProgrammer found the programmer; screens set it false when they lose it.
-bool& ProgrammerFound();
+// Whether the last CheckProgrammer on the link found the programmer; screens set it false when
+// they lose it.
+bool& ProgrammerFound(LiaisonSerie& liaison);
 
-// The long operation under way; a firmware load stops when it changes under it.
-qint16& OperationState();
+// The long operation under way on the link; a firmware load stops when it changes under it.
+qint16& OperationState(LiaisonSerie& liaison);
 inline constexpr qint16 kEtatVerification = 18;
 inline constexpr qint16 kEtatVerifie = 9;
 inline constexpr qint16 kEtatMiseAJour = 8;
@@ -34,7 +35,8 @@ bool CheckProgrammer(LiaisonSerie& liaison, const QString& dossier,
 bool FindProgrammer(LiaisonSerie& liaison, const QString& dossier);
 // The search part of FindProgrammer: the remembered port, then the scan; remembers the port found.
 bool ChercherProgrammateur(LiaisonSerie& liaison);
-// 0 when the programmer answers a Ping on port `numero`; the port is left open.
+// 0 when the programmer answers a Ping on port `numero` with a whole, well-formed Ping answer
+// (address, command, length, challenge answer, check byte, identity); the port is left open.
 int ProbePort(LiaisonSerie& liaison, int numero);
 // Probes every port that opens, in ascending order; every port is left closed.
 bool ScanForProgrammer(LiaisonSerie& liaison);
@@ -52,6 +54,10 @@ QString FirmwareVersionText(const QByteArray& image);
 // The image file for a programmer version ("81" prog.prg, "82" progusb1.prg, "83" progusb2.prg)
 // in `dossier`; empty for other models.
 QString FichierFirmware(const QString& dossier, const QString& versionProgrammateur);
+// Why `image` may not be loaded into a programmer reporting `versionProgrammateur` ("81.07"):
+// not the full size, no model and version, or another model's image (not looked at without a
+// version). Empty when it may. Every firmware path asks this before anything is erased.
+QString RefusImage(const QByteArray& image, const QString& versionProgrammateur = {});
 // Whether an image reporting `versionImage` is to be loaded into a programmer reporting
 // `versionProgrammateur`: newer, and not older than V81.08 (texts compared by character code).
 bool MiseAJourDue(const QString& versionImage, const QString& versionProgrammateur);
@@ -70,6 +76,7 @@ int LoadFirmwareRegion(LiaisonSerie& liaison, quint8 adresse, const QString& tex
                        int region, const QByteArray& image,
                        const std::function<void(int faits, int total)>& progression = {});
 // Both regions, as the update does them (the key, the state, the progress of the whole load):
-// 0 loaded, otherwise the result of the region that failed.
+// 0 loaded, otherwise the result of the region that failed. The image is checked by the caller
+// (RefusImage).
 int ChargerFirmware(LiaisonSerie& liaison, const QByteArray& image,
                     const std::function<void(int faits, int total)>& progression = {});

@@ -22,6 +22,15 @@ void Signalements::supportNonTraite(const QString& texte) {
     qWarning("%s", qPrintable(texte));
 }
 
+void Signalements::imageRefusee(const QString& fichier, const QString& raison) {
+    qWarning("%s", qPrintable(TexteImageRefusee(fichier, raison)));
+}
+
+QString TexteImageRefusee(const QString& fichier, const QString& raison) {
+    return QStringLiteral("Le programmateur n'a pas été mis à jour avec « %1 » :\r%2")
+        .arg(fichier, raison);
+}
+
 void Signalements::echecMiseAJour() {
     qWarning("Erreur de communication !");
 }

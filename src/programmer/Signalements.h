@@ -15,6 +15,9 @@ public:
     virtual void annoncerMiseAJour() {}
     // Firmware load under way: `faits` chunks of `total` sent over both regions.
     virtual void progressionMiseAJour(int faits, int total);
+    // The firmware image `fichier` is not loaded: `raison` says why (its size, its model). The
+    // programmer keeps the firmware it runs.
+    virtual void imageRefusee(const QString& fichier, const QString& raison);
     // The load is over, whatever its outcome.
     virtual void finMiseAJour() {}
     // The load failed or was stopped: the program shows "Erreur de communication !" and ends.
@@ -24,6 +27,9 @@ public:
     // them (a box with OK and no icon in the program).
     virtual void supportNonTraite(const QString& texte);
 };
+
+// The text of the refused-image message: the file and the reason.
+QString TexteImageRefusee(const QString& fichier, const QString& raison);
 
 // The signalements in force: a silent default (warnings to the log) unless one was installed.
 Signalements& signalements();

@@ -38,9 +38,6 @@ class TestLiaisonProgrammateur : public QObject {
     Q_OBJECT
 
 private slots:
-    // Every answer of the emulator comes: wide limits cost nothing and outlast a loaded machine.
-    void init() { definirTimingFactor(kFacteurLarge); }
-
     void portsDuFichierDeConfiguration() {
         EnvironnementTest env;
         env.demarrerAvecBase();
@@ -84,7 +81,9 @@ private slots:
         sonde.start(5);
 
         signalements.terminerProgramme = [&] { ++appels; };
-        LiaisonSerie liaison;
+        // Every answer of the emulator comes: wide limits cost nothing and outlast a loaded
+        // machine.
+        LiaisonSerie liaison(kFacteurLarge);
         QVERIFY(CheckProgrammer(liaison, env.dossier()));
         installerSignalements(nullptr);
 
@@ -111,7 +110,7 @@ private slots:
         ecrireImage(env, image(81, 8));
         int appels = 0;
         signalements.terminerProgramme = [&] { ++appels; };
-        LiaisonSerie liaison;
+        LiaisonSerie liaison(kFacteurLarge);
         QVERIFY(!CheckProgrammer(liaison, env.dossier()));
         installerSignalements(nullptr);
         QCOMPARE(appels, 1);
@@ -119,6 +118,46 @@ private slots:
         QCOMPARE(env.dialogues.messages.last().texte, QStringLiteral("Erreur de communication !"));
         QCOMPARE(env.dialogues.messages.last().icone, Icone::Critique);
         QVERIFY(!signalements.fenetre());
+    }
+
+    void imageRefuseeAvantEffacement_data() {
+        QTest::addColumn<QByteArray>("octets");
+        QTest::addColumn<QString>("raison");
+        const QString taille = QStringLiteral(
+            "L'image n'est pas une image de firmware du programmateur (114688 octets, version en "
+            "1BFFC).");
+        QTest::newRow("un octet de moins") << image(81, 8).chopped(1) << taille;
+        QTest::newRow("deux octets de moins") << image(81, 8).chopped(2) << taille;
+        QTest::newRow("un octet de plus") << image(81, 8) + '\x11' << taille;
+        QTest::newRow("autre modele")
+            << image(82, 8)
+            << QStringLiteral("L'image V82.08 n'est pas pour ce programmateur (version 81.07).");
+    }
+    void imageRefuseeAvantEffacement() {
+        QFETCH(QByteArray, octets);
+        QFETCH(QString, raison);
+        EnvironnementTest env;
+        env.copierLangues();
+        env.demarrerAvecBase();
+        SignalementsEcran signalements;
+        installerSignalements(&signalements);
+        BancSerie banc(BancSerie::Ligne::Memoire);
+        progsim::Emulateur& emulateur = banc.emulateur(1, 81, 7);
+        ecrireImage(env, octets);
+        LiaisonSerie liaison;
+        // The programmer keeps its firmware and stays usable.
+        QVERIFY(CheckProgrammer(liaison, env.dossier()));
+        installerSignalements(nullptr);
+        QVERIFY(ProgrammerFound(liaison));
+        QCOMPARE(emulateur.nombreRequetes(2), 0);
+        QCOMPARE(emulateur.nombreRequetes(3), 0);
+        QCOMPARE(emulateur.versionRapportee(), QStringLiteral("81.07"));
+        QCOMPARE(env.dialogues.messages.size(), 1);
+        const MessageAffiche& message = env.dialogues.messages.first();
+        QCOMPARE(message.texte, QStringLiteral("Le programmateur n'a pas été mis à jour avec « %1 "
+                                               "» :\r%2")
+                                    .arg(env.chemin("prog.prg"), raison));
+        QCOMPARE(message.icone, Icone::Avertissement);
     }
 
     void avertissementDePort() {

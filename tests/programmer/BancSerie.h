@@ -31,6 +31,9 @@ public:
     void ecrire(const QByteArray& octets);
     // Everything the program sent so far.
     QByteArray lireTout();
+    // The device goes away, as a USB adapter pulled out: the far side closes and the terminal
+    // side hangs up.
+    void debrancher();
 
 private:
     int m_maitre = -1;
@@ -38,26 +41,38 @@ private:
     QString m_chemin;
 };
 
-// Installs a port map for the lifetime of the object.
+// Installs a port map for the lifetime of the object. On pseudo-terminals (real time, the
+// emulators on threads of their own) or in memory: every link made meanwhile gets an in-memory
+// line whose virtual clock only moves when the link waits, with the emulators answering in the
+// test's thread.
 class BancSerie {
 public:
-    BancSerie();
+    enum class Ligne { PseudoTerminal, Memoire };
+    explicit BancSerie(Ligne ligne = Ligne::PseudoTerminal);
     ~BancSerie();
     BancSerie(const BancSerie&) = delete;
     BancSerie& operator=(const BancSerie&) = delete;
 
     // Puts `chemin` behind port `numero`.
     void brancher(int numero, const QString& chemin);
-    // A started emulator behind port `numero` (pacing off: full speed).
+    // An emulator behind port `numero` (pacing off: full speed), started on its pseudo-terminal.
     progsim::Emulateur& emulateur(int numero, int modele = 81, int version = 7);
-    // A pseudo-terminal that never answers behind port `numero`.
+    // A pseudo-terminal that never answers behind port `numero` (pseudo-terminals only).
     PseudoTerminal& muet(int numero);
+    // A device that never answers behind port `numero`, on either kind of line.
+    void silencieux(int numero);
+    // A device that answers every write with `reponse` (a chatty modem, another instrument).
+    void bavard(int numero, const QByteArray& reponse);
 
     // Port numbers the program resolved (every OpenPort that got past the number check).
     QList<int> portsEssayes;
 
 private:
+    Ligne m_ligne;
     QMap<int, QString> m_ports;
+    QMap<int, std::shared_ptr<TransportMemoire::Pair>> m_pairs;
     QList<std::shared_ptr<progsim::Emulateur>> m_emulateurs;
     QList<std::shared_ptr<PseudoTerminal>> m_muets;
+    struct Bavards;
+    std::unique_ptr<Bavards> m_bavards;
 };

@@ -1,5 +1,5 @@
-// Requests and answers against the emulated programmer through the real serial link: every
-// command of the catalogue answered, and each misbehaviour of the device caught by its check.
+// Requests and answers against the emulated programmer on an in-memory line: every command of
+// the catalogue answered, and each misbehaviour of the device caught by its check.
 #include "BancSerie.h"
 
 #include "programmer/Centrales.h"
@@ -15,7 +15,7 @@ class TestCentrales : public QObject {
 
     // One emulator on port 1 and a link open on it.
     struct Poste {
-        BancSerie banc;
+        BancSerie banc{BancSerie::Ligne::Memoire};
         progsim::Emulateur& emulateur = banc.emulateur(1);
         LiaisonSerie liaison;
         Poste() { QCOMPARE(OpenPort(liaison, 1), qint16(0)); }
@@ -24,10 +24,12 @@ class TestCentrales : public QObject {
 private slots:
     void ping() {
         Poste poste;
-        QCOMPARE(SendAndWaitPing(poste.liaison, LinkKey(), 255, kTextePing, kDelaiLarge), 0);
-        QCOMPARE(RecevoirReponse(poste.liaison, LinkKey(), 21), 0);
-        QCOMPARE(LastAnswerLength(), qint16(16));
-        QCOMPARE(DecodeDeviceIdentity(LastAnswerData()), QStringLiteral("0000"));
+        QCOMPARE(
+            SendAndWaitPing(poste.liaison, LinkKey(poste.liaison), 255, kTextePing, kDelaiLarge),
+            0);
+        QCOMPARE(RecevoirReponse(poste.liaison, LinkKey(poste.liaison), 21), 0);
+        QCOMPARE(LastAnswerLength(poste.liaison), qint16(16));
+        QCOMPARE(DecodeDeviceIdentity(LastAnswerData(poste.liaison)), QStringLiteral("0000"));
         QCOMPARE(poste.emulateur.nombreRequetes(0), 1);
     }
 
@@ -35,7 +37,6 @@ private slots:
         QTest::addColumn<int>("commande");
         QTest::addColumn<QByteArray>("donnees");
         QTest::addColumn<QByteArray>("reponse");
-        const QByteArray serieVide(4, '\0');
         QTest::newRow("ReadVersion") << 1 << QByteArray(1, 4) << QByteArray::fromHex("510703");
         QTest::newRow("EraseRegion") << 2 << QByteArray::fromHex("0000FE00") << QByteArray(1, 1);
         QTest::newRow("EraseRegion inconnue")
@@ -43,27 +44,28 @@ private slots:
         QTest::newRow("LoadChunk") << 3 << QByteArray(32, '\x55') << QByteArray();
         QTest::newRow("FinishLoad incomplet") << 4 << QByteArray() << QByteArray(1, 0);
         QTest::newRow("KeyIdentity sans cle") << 7 << QByteArray(1, 1) << QByteArray(5, '\0');
+        // Without a key the requested serial comes back with a refusal, as on the device.
+        const QByteArray serieDemandee = QByteArray::fromHex("01020304");
         QTest::newRow("ReadBlock sans cle")
-            << 8 << QByteArray::fromHex("0102030438") << serieVide + QByteArray(17, '\0');
+            << 8 << QByteArray::fromHex("0102030438") << serieDemandee + QByteArray(17, '\0');
         QTest::newRow("WriteBlock sans cle")
             << 9 << QByteArray::fromHex("0102030438") + QByteArray(16, 'd')
-            << serieVide + QByteArray(1, 0);
+            << serieDemandee + QByteArray(1, 0);
         QTest::newRow("WriteHfRecord sans cle")
-            << 12 << QByteArray::fromHex("01020304") + QByteArray(29, '\xFF')
-            << serieVide + QByteArray(1, 0);
+            << 12 << serieDemandee + QByteArray(29, '\xFF') << serieDemandee + QByteArray(1, 0);
     }
     void catalogueEntier() {
         QFETCH(int, commande);
         QFETCH(QByteArray, donnees);
         QFETCH(QByteArray, reponse);
         Poste poste;
-        DerniereReponse().donnees = "avant";
+        DerniereReponse(poste.liaison).donnees = "avant";
         const ResultatEssai essai =
             EssaiEchange(poste.liaison, static_cast<Commande>(commande), donnees, kDelaiLarge);
         QVERIFY(essai.reussi());
-        QCOMPARE(DerniereReponse().commande, static_cast<quint8>(commande));
-        QCOMPARE(LastAnswerLength(), static_cast<qint16>(reponse.size()));
-        QCOMPARE(LastAnswerData(), reponse.isEmpty() ? QByteArray("avant") : reponse);
+        QCOMPARE(DerniereReponse(poste.liaison).commande, static_cast<quint8>(commande));
+        QCOMPARE(LastAnswerLength(poste.liaison), static_cast<qint16>(reponse.size()));
+        QCOMPARE(LastAnswerData(poste.liaison), reponse.isEmpty() ? QByteArray("avant") : reponse);
     }
 
     void cleSurLeProgrammateur() {
@@ -76,27 +78,27 @@ private slots:
 
         QVERIFY(EssaiEchange(poste.liaison, Commande::KeyIdentity, QByteArray(1, 1), kDelaiLarge)
                     .reussi());
-        QCOMPARE(LastAnswerData(), QByteArray(1, 2) + serie);
+        QCOMPARE(LastAnswerData(poste.liaison), QByteArray(1, 2) + serie);
 
         QVERIFY(
             EssaiEchange(poste.liaison, Commande::ReadBlock, serie + QByteArray(1, 60), kDelaiLarge)
                 .reussi());
-        QCOMPARE(LastAnswerData(), serie + QByteArray(1, 1) + "0123456789abcdef");
+        QCOMPARE(LastAnswerData(poste.liaison), serie + QByteArray(1, 1) + "0123456789abcdef");
         // A block the key refuses: status 0.
         QVERIFY(
             EssaiEchange(poste.liaison, Commande::ReadBlock, serie + QByteArray(1, 61), kDelaiLarge)
                 .reussi());
-        QCOMPARE(LastAnswerData().mid(4, 1), QByteArray(1, 0));
+        QCOMPARE(LastAnswerData(poste.liaison).mid(4, 1), QByteArray(1, 0));
         // A request for another key: the key on the programmer answers with its own serial.
         QVERIFY(EssaiEchange(poste.liaison, Commande::WriteBlock,
                              QByteArray::fromHex("0000000038") + QByteArray(16, 'z'), kDelaiLarge)
                     .reussi());
-        QCOMPARE(LastAnswerData(), serie + QByteArray(1, 0));
+        QCOMPARE(LastAnswerData(poste.liaison), serie + QByteArray(1, 0));
 
         QVERIFY(EssaiEchange(poste.liaison, Commande::WriteBlock,
                              serie + QByteArray(1, 57) + QByteArray(16, 'w'), kDelaiLarge)
                     .reussi());
-        QCOMPARE(LastAnswerData(), serie + QByteArray(1, 1));
+        QCOMPARE(LastAnswerData(poste.liaison), serie + QByteArray(1, 1));
         auto verrou = poste.emulateur.verrouiller();
         QCOMPARE(cle->unite(57), QByteArray(16, 'w'));
     }
@@ -136,23 +138,22 @@ private slots:
         QCOMPARE(rate.codeReception, reception);
         QVERIFY(EssaiEchange(poste.liaison, Commande::ReadVersion, QByteArray(1, 4), kDelaiLarge)
                     .reussi());
-        QCOMPARE(LastAnswerData(), QByteArray::fromHex("510703"));
+        QCOMPARE(LastAnswerData(poste.liaison), QByteArray::fromHex("510703"));
     }
 
     void reponseEnRetardJeteeAvantLaRequeteSuivante() {
         Poste poste;
         poste.emulateur.ajouterPanne({Panne::Retarder, 1, 0, 1, std::chrono::milliseconds(150)});
-        {
-            // The emulator is held still until the wait has given up, so that its answer is late
-            // however slowly this machine runs.
-            auto verrou = poste.emulateur.verrouiller();
-            QCOMPARE(SendAndWaitVersion(poste.liaison, LinkKey(), 255, 4, 0.05), kReponseAbsente);
-        }
+        QCOMPARE(SendAndWaitVersion(poste.liaison, LinkKey(poste.liaison), 255, 4, 0.05),
+                 kReponseAbsente);
         // Let the late answer arrive; the next request discards it before it is sent.
-        QTRY_COMPARE_WITH_TIMEOUT(poste.liaison.octetsEnAttente(), qint64(8), 30'000);
-        QCOMPARE(SendAndWaitPing(poste.liaison, LinkKey(), 255, kTextePing, kDelaiLarge), 0);
-        QCOMPARE(RecevoirReponse(poste.liaison, LinkKey(), 21), 0);
-        QCOMPARE(DerniereReponse().commande, quint8(0));
+        Pause(poste.liaison, 0.2);
+        QCOMPARE(poste.liaison.octetsEnAttente(), qint64(8));
+        QCOMPARE(
+            SendAndWaitPing(poste.liaison, LinkKey(poste.liaison), 255, kTextePing, kDelaiLarge),
+            0);
+        QCOMPARE(RecevoirReponse(poste.liaison, LinkKey(poste.liaison), 21), 0);
+        QCOMPARE(DerniereReponse(poste.liaison).commande, quint8(0));
     }
 
     void requeteEtReponseCadencees() {
@@ -162,19 +163,18 @@ private slots:
         QVERIFY(EssaiEchange(poste.liaison, Commande::EraseRegion, QByteArray::fromHex("0000FE00"),
                              kDelaiLarge)
                     .reussi());
-        QElapsedTimer horloge;
-        horloge.start();
+        const qint64 debut = poste.liaison.transport().horlogeNs();
         for (int i = 0; i < 10; ++i)
             QVERIFY(EssaiEchange(poste.liaison, Commande::LoadChunk, QByteArray(32, char(i)),
                                  kDelaiLarge)
                         .reussi());
-        QVERIFY(horloge.nsecsElapsed() >= 10LL * 42 * 10'000'000'000LL / 19200);
+        QCOMPARE(poste.liaison.transport().horlogeNs() - debut, 10LL * 42 * 520'833);
         QCOMPARE(poste.emulateur.memoireFirmware().mid(9 * 32, 32), QByteArray(32, char(9)));
     }
 
     void envoiSansLiaison() {
         LiaisonSerie liaison;
-        QCOMPARE(SendAndWaitPing(liaison, LinkKey(), 255, kTextePing, 0.1), 1);
+        QCOMPARE(SendAndWaitPing(liaison, LinkKey(liaison), 255, kTextePing, 0.1), 1);
         QCOMPARE(int(EssaiEchange(liaison, Commande::Ping, "0000", 0.1).essai),
                  int(Essai::NonEnvoye));
     }

@@ -171,10 +171,12 @@ private slots:
         QCOMPARE(longueurReponse(Commande::WriteHfRecord), 10);
         QCOMPARE(descriptionCommande(Commande::WriteHfRecord).donneesRequete, 33);
         QVERIFY(descriptionCommande(quint8{5}) == nullptr);
-        definirTimingFactor(2.0);
-        QCOMPARE(DelaiCommande(Commande::EraseRegion), 30.0);
-        QCOMPARE(DelaiCommande(Commande::KeyIdentity), 0.5);
-        definirTimingFactor(1.0);
+        LiaisonSerie liaison(2.0);
+        QCOMPARE(DelaiCommande(liaison, Commande::EraseRegion), 30.0);
+        QCOMPARE(DelaiCommande(liaison, Commande::KeyIdentity), 0.5);
+        // Each link has its own factor.
+        LiaisonSerie autre;
+        QCOMPARE(DelaiCommande(autre, Commande::KeyIdentity), 0.25);
     }
 };
 

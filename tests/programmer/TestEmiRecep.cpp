@@ -13,6 +13,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include <ctime>
 #include <thread>
 
 namespace {
@@ -35,6 +36,47 @@ class TestEmiRecep : public QObject {
     Q_OBJECT
 
 private slots:
+    void reglagesDeLigne() {
+        // The program sets the line; the emulator only reads what it was given.
+        BancSerie banc;
+        progsim::Emulateur& emulateur = banc.emulateur(2);
+        LiaisonSerie liaison;
+        QCOMPARE(OpenPort(liaison, 2), qint16(0));
+        QCOMPARE(emulateur.reglagesLigne(), QStringLiteral("19200 8N1"));
+    }
+
+    void portDebrancheEnCoursDEchange_data() {
+        QTest::addColumn<bool>("evenements");
+        QTest::newRow("attente de la réponse") << true;
+        QTest::newRow("collecte de la réponse") << false;
+    }
+    void portDebrancheEnCoursDEchange() {
+        // The adapter is pulled out while the link waits: the wait ends, the port is closed,
+        // and the processor is not kept busy until the limit.
+        QFETCH(bool, evenements);
+        BancSerie banc;
+        PseudoTerminal& pty = banc.muet(1);
+        LiaisonSerie liaison;
+        QCOMPARE(OpenPort(liaison, 1), qint16(0));
+        std::thread debranchement([&pty] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            pty.debrancher();
+        });
+        timespec avant{};
+        ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &avant);
+        const bool recu = evenements ? WaitForBytes(liaison, 21, 3.0)
+                                     : EssaiEchange(liaison, Commande::Ping, "0000", 3.0).reussi();
+        timespec apres{};
+        ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &apres);
+        debranchement.join();
+        QVERIFY(!recu);
+        QVERIFY(!liaison.ouvert());
+        QCOMPARE(SendAndWaitPing(liaison, LinkKey(liaison), 255, kTextePing, 0.1), 1);
+        const double cpu =
+            double(apres.tv_sec - avant.tv_sec) + double(apres.tv_nsec - avant.tv_nsec) / 1e9;
+        qInfo("processeur pendant l'attente : %.1f ms", cpu * 1000);
+    }
+
     void ouverture() {
         BancSerie banc;
         PseudoTerminal& pty = banc.muet(3);
@@ -215,7 +257,8 @@ private slots:
         QElapsedTimer horloge;
         horloge.start();
         // Long enough for a loaded machine to turn the event loop more than once meanwhile.
-        Pause(0.5);
+        LiaisonSerie liaison;
+        Pause(liaison, 0.5);
         QVERIFY(horloge.elapsed() >= 500);
         QVERIFY(ticks >= 2);
     }

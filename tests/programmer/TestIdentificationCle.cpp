@@ -21,7 +21,8 @@ class TestIdentificationCle : public QObject {
 
     std::unique_ptr<BancSerie> m_banc;
     progsim::Emulateur* m_emulateur = nullptr;
-    LiaisonSerie m_liaison;
+    std::unique_ptr<LiaisonSerie> m_lien;
+    LiaisonSerie& liaison() { return *m_lien; }
 
     void poser(const DescriptionCle& description) {
         QString erreur;
@@ -32,17 +33,19 @@ class TestIdentificationCle : public QObject {
 
 private slots:
     void initTestCase() {
-        m_banc = std::make_unique<BancSerie>();
+        m_banc = std::make_unique<BancSerie>(BancSerie::Ligne::Memoire);
+        m_lien = std::make_unique<LiaisonSerie>();
         m_emulateur = &m_banc->emulateur(3);
-        QCOMPARE(OpenPort(m_liaison, 3), qint16(0));
+        QCOMPARE(OpenPort(liaison(), 3), qint16(0));
     }
     void cleanupTestCase() {
-        ClosePort(m_liaison);
+        ClosePort(liaison());
+        m_lien.reset();
         m_banc.reset();
     }
     void init() {
         // Every answer comes, except in the test that says otherwise.
-        definirTimingFactor(kFacteurLarge);
+        definirTimingFactor(liaison(), kFacteurLarge);
         m_emulateur->effacerPannes();
         m_emulateur->effacerJournal();
         m_emulateur->retirerCle();
@@ -169,7 +172,7 @@ private slots:
         poser(description);
         QString serie;
         int typeLu = -1, couleurLue = -1;
-        QCOMPARE(IdentifyKey(m_liaison, serie, typeLu, couleurLue), resultat);
+        QCOMPARE(IdentifyKey(liaison(), serie, typeLu, couleurLue), resultat);
         QCOMPARE(typeLu, type);
         QCOMPARE(couleurLue, couleur);
         // The serial is known once the programmer reports a usable key.
@@ -179,7 +182,7 @@ private slots:
     void sansCle() {
         QString serie = QStringLiteral("X");
         int type = -1, couleur = -1;
-        QCOMPARE(IdentifyKey(m_liaison, serie, type, couleur), 2);
+        QCOMPARE(IdentifyKey(liaison(), serie, type, couleur), 2);
         QVERIFY(serie.isEmpty());
         QCOMPARE(type, 0);
         QCOMPARE(couleur, 0);
@@ -191,13 +194,36 @@ private slots:
         poser(description);
         m_emulateur->ajouterPanne({progsim::Panne::Perdre, -1, 0, 0, {}});
         // Nothing answers: the limits only cost time.
-        definirTimingFactor(1.0);
+        definirTimingFactor(liaison(), 1.0);
         QString serie = QStringLiteral("X");
         int type = -1, couleur = -1;
-        QCOMPARE(IdentifyKey(m_liaison, serie, type, couleur), 1);
+        QCOMPARE(IdentifyKey(liaison(), serie, type, couleur), 1);
         QVERIFY(serie.isEmpty());
         QCOMPARE(type, 0);
         QCOMPARE(m_emulateur->nombreRequetes(int(Commande::Ping)), int(TryLimit));
+    }
+
+    void liaisonMuettePasUnBadgeConcurrent_data() {
+        QTest::addColumn<QString>("sorte");
+        QTest::newRow("export") << "export";
+        QTest::newRow("hf868") << "hf868";
+    }
+    void liaisonMuettePasUnBadgeConcurrent() {
+        // Every try of the block 60 read goes unanswered: no usable key this time, and the next
+        // tick identifies the key.
+        QFETCH(QString, sorte);
+        DescriptionCle description;
+        description.sorte = sorte;
+        description.serie = kSerie;
+        poser(description);
+        m_emulateur->ajouterPanne(
+            {progsim::Panne::Perdre, int(Commande::ReadBlock), 0, TryLimit, {}});
+        QString serie;
+        int type = -1, couleur = -1;
+        QCOMPARE(IdentifyKey(liaison(), serie, type, couleur), 2);
+        QVERIFY(type != 16);
+        QCOMPARE(IdentifyKey(liaison(), serie, type, couleur), 0);
+        QCOMPARE(type, sorte == QLatin1String("export") ? 9 : 41);
     }
 
     void identiteEndommageePuisBonne() {
@@ -209,7 +235,7 @@ private slots:
             {progsim::Panne::Corrompre, int(Commande::KeyIdentity), 0, 2, {}});
         QString serie;
         int type = -1, couleur = -1;
-        QCOMPARE(IdentifyKey(m_liaison, serie, type, couleur), 0);
+        QCOMPARE(IdentifyKey(liaison(), serie, type, couleur), 0);
         QCOMPARE(serie, kSerie);
         QCOMPARE(couleur, 2);
         QCOMPARE(m_emulateur->nombreRequetes(int(Commande::KeyIdentity)), 3);
@@ -242,11 +268,11 @@ private slots:
         poser(description);
         QString serie;
         int type = 0, couleur = 0;
-        QCOMPARE(IdentifyKey(m_liaison, serie, type, couleur), 0);
+        QCOMPARE(IdentifyKey(liaison(), serie, type, couleur), 0);
         m_emulateur->effacerJournal();
         CodeSmuc code;
         code.code = QStringLiteral("avant");
-        QCOMPARE(ReadSmucCode(m_liaison, serie, type, code), resultat);
+        QCOMPARE(ReadSmucCode(liaison(), serie, type, code), resultat);
         QCOMPARE(code.code, lu);
         QCOMPARE(code.numero, 0);
         // A kind without a SMUC code is refused without asking the programmer.

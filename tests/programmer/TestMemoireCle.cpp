@@ -41,7 +41,8 @@ class TestMemoireCle : public QObject {
 
     std::unique_ptr<BancSerie> m_banc;
     Emulateur* m_emulateur = nullptr;
-    LiaisonSerie m_liaison;
+    std::unique_ptr<LiaisonSerie> m_lien;
+    LiaisonSerie& liaison() { return *m_lien; }
 
     std::shared_ptr<CleMemoire> poser(const QString& sorte, const QStringList& canons = {}) {
         DescriptionCle description;
@@ -64,28 +65,74 @@ class TestMemoireCle : public QObject {
         QByteArray zone;
         ListeCanons lue;
         lue.fill(QStringLiteral("avant"));
-        if (ReadCodeArea(m_liaison, kSerie, type, zone) != 0 ||
-            GetCanons(m_liaison, kSerie, type, zone, lue) != 0)
+        if (ReadCodeArea(liaison(), kSerie, type, zone) != 0 ||
+            GetCanons(liaison(), kSerie, type, zone, lue) != 0)
             qWarning("reading the door codes failed");
         return lue;
     }
 
 private slots:
     void initTestCase() {
-        m_banc = std::make_unique<BancSerie>();
+        m_banc = std::make_unique<BancSerie>(BancSerie::Ligne::Memoire);
+        m_lien = std::make_unique<LiaisonSerie>();
         m_emulateur = &m_banc->emulateur(3);
-        QCOMPARE(OpenPort(m_liaison, 3), qint16(0));
+        QCOMPARE(OpenPort(liaison(), 3), qint16(0));
     }
     void cleanupTestCase() {
-        ClosePort(m_liaison);
+        ClosePort(liaison());
+        m_lien.reset();
         m_banc.reset();
     }
     void init() {
         // Every answer comes, except where a test says otherwise.
-        definirTimingFactor(kFacteurLarge);
+        definirTimingFactor(liaison(), kFacteurLarge);
         m_emulateur->effacerPannes();
+        m_emulateur->definirCadence(false);
         m_emulateur->effacerJournal();
         poser(QStringLiteral("mifare"));
+    }
+
+    void repriseApresReponseDerangee_data() {
+        QTest::addColumn<int>("panne");
+        QTest::addColumn<int>("commande");
+        const QList<std::pair<const char*, Panne>> pannes{
+            {"en retard de 300 ms", Panne::Retarder},
+            {"envoyée deux fois", Panne::Doubler},
+            {"d'un octet trop longue", Panne::Allonger},
+            {"précédée d'un octet", Panne::Parasite}};
+        const QList<std::pair<const char*, Commande>> commandes{
+            {"identification", Commande::KeyIdentity},
+            {"lecture", Commande::ReadBlock},
+            {"écriture", Commande::WriteBlock}};
+        for (const auto& [nomCommande, commande] : commandes)
+            for (const auto& [nomPanne, panne] : pannes)
+                QTest::addRow("%s, réponse %s", nomCommande, nomPanne)
+                    << int(panne) << int(commande);
+    }
+    void repriseApresReponseDerangee() {
+        // At the line's pace, with the device's own limits: one answer spoilt, then every
+        // operation succeeds, that one on a later try and the next ones too.
+        QFETCH(int, panne);
+        QFETCH(int, commande);
+        m_emulateur->definirCadence(true);
+        definirTimingFactor(liaison(), 1.0);
+        m_emulateur->ajouterPanne({Panne(panne), commande, 0, 1, std::chrono::milliseconds(300)});
+        const QByteArray ecrit = QByteArray(16, '\x5A');
+        for (int tour = 0; tour < 2; ++tour) {
+            QString serie;
+            int type = 0, couleur = 0;
+            QCOMPARE(IdentifyKey(liaison(), serie, type, couleur), 0);
+            QCOMPARE(serie, kSerie);
+            QByteArray tampon = ecrit;
+            QCOMPARE(
+                TransferBlock(QStringLiteral("Write"), kSerie, liaison(), 4, GuardWord, tampon), 0);
+            QByteArray lu;
+            QCOMPARE(TransferBlock(QStringLiteral("Read"), kSerie, liaison(), 4, GuardWord, lu), 0);
+            QCOMPARE(lu, ecrit);
+        }
+        // A late answer or one behind a stray byte fails its try: the operation took another.
+        if (Panne(panne) == Panne::Retarder || Panne(panne) == Panne::Parasite)
+            QVERIFY(m_emulateur->nombreRequetes(commande) > 2);
     }
 
     void transfertRefuseSansTrafic_data() {
@@ -108,8 +155,8 @@ private slots:
         QFETCH(bool, page);
         QByteArray tampon(16, 'x');
         const int resultat =
-            page ? TransferPage(operation, kSerie, m_liaison, unite, motDeGarde, tampon)
-                 : TransferBlock(operation, kSerie, m_liaison, unite, motDeGarde, tampon);
+            page ? TransferPage(operation, kSerie, liaison(), unite, motDeGarde, tampon)
+                 : TransferBlock(operation, kSerie, liaison(), unite, motDeGarde, tampon);
         QCOMPARE(resultat, 4);
         QCOMPARE(tampon, QByteArray(16, 'x'));
         QCOMPARE(m_emulateur->requetes(), QList<int>());
@@ -118,10 +165,10 @@ private slots:
     void transfertBloc() {
         auto cle = poser(QStringLiteral("mifare"));
         QByteArray lu;
-        QCOMPARE(TransferBlock(QStringLiteral("read"), kSerie, m_liaison, 50, GuardWord, lu), 0);
+        QCOMPARE(TransferBlock(QStringLiteral("read"), kSerie, liaison(), 50, GuardWord, lu), 0);
         QCOMPARE(lu, cle->unite(50));
         QByteArray ecrit = QByteArrayLiteral("0123456789ABCDEF");
-        QCOMPARE(TransferBlock(QStringLiteral("WRITE"), kSerie, m_liaison, 33, GuardWord, ecrit),
+        QCOMPARE(TransferBlock(QStringLiteral("WRITE"), kSerie, liaison(), 33, GuardWord, ecrit),
                  0);
         QCOMPARE(cle->unite(33), ecrit);
         QCOMPARE(requetesMemoire(), 2);
@@ -159,19 +206,19 @@ private slots:
         // half a second for each try when an answer comes after two lost ones.
         if (cas == QLatin1String("muet")) {
             m_emulateur->ajouterPanne({Panne::Perdre, -1, 0, 0, {}});
-            definirTimingFactor(1.0);
+            definirTimingFactor(liaison(), 1.0);
         }
         if (cas == QLatin1String("deux")) {
             m_emulateur->ajouterPanne({Panne::Perdre, -1, 0, 2, {}});
-            definirTimingFactor(2.0);
+            definirTimingFactor(liaison(), 2.0);
         }
         if (cas == QLatin1String("abime"))
             m_emulateur->ajouterPanne({Panne::Corrompre, -1, 0, 1, {}});
         m_emulateur->effacerJournal();
         QByteArray lu;
         const int obtenu =
-            page ? TransferPage(QStringLiteral("Read"), kSerie, m_liaison, unite, GuardWord, lu)
-                 : TransferBlock(QStringLiteral("Read"), kSerie, m_liaison, unite, GuardWord, lu);
+            page ? TransferPage(QStringLiteral("Read"), kSerie, liaison(), unite, GuardWord, lu)
+                 : TransferBlock(QStringLiteral("Read"), kSerie, liaison(), unite, GuardWord, lu);
         QCOMPARE(obtenu, resultat);
         QCOMPARE(requetesMemoire(), requetes);
         QCOMPARE(lu.isEmpty(), resultat != 0);
@@ -233,7 +280,7 @@ private slots:
         for (const QString& sorte : {QStringLiteral("mifare"), QStringLiteral("hf868")}) {
             auto cle = poser(sorte, {QStringLiteral("99999999"), QStringLiteral("88888888")});
             const int type = sorte == QLatin1String("mifare") ? 2 : 41;
-            QCOMPARE(SetCanons(m_liaison, kSerie, type, ecrite), 0);
+            QCOMPARE(SetCanons(liaison(), kSerie, type, ecrite), 0);
             if (!bloc56.isEmpty())
                 QCOMPARE(cle->unite(56).toHex(), bloc56);
             if (!bloc58.isEmpty())
@@ -270,7 +317,7 @@ private slots:
         QFETCH(ListeCanons, relue);
         auto cle = poser(QStringLiteral("ultralight"),
                          {QStringLiteral("12121212"), {}, QStringLiteral("34343434")});
-        QCOMPARE(SetCanons(m_liaison, kSerie, 5, ecrite), 0);
+        QCOMPARE(SetCanons(liaison(), kSerie, 5, ecrite), 0);
         // Each absent code is its page's key stream: never zeros, never a code.
         for (int j = 0; j < 10; ++j) {
             const QByteArray page = cle->memoire().mid(4 * (6 + j), 4);
@@ -290,7 +337,7 @@ private slots:
         auto cle = poser(QStringLiteral("mifare"), {QStringLiteral("99999999")});
         const QByteArray avant58 = cle->unite(58);
         cle->definirLectureSeule(57);
-        QCOMPARE(SetCanons(m_liaison, kSerie, 2, liste({{0, "1"}, {3, "2"}, {7, "3"}})), 1);
+        QCOMPARE(SetCanons(liaison(), kSerie, 2, liste({{0, "1"}, {3, "2"}, {7, "3"}})), 1);
         // Block 56 was written before the failure, block 58 never.
         QCOMPARE(DecodeCanon(cle->unite(56).mid(4, 4)), QStringLiteral("00000001"));
         QCOMPARE(cle->unite(58), avant58);
@@ -300,15 +347,15 @@ private slots:
         auto cle = poser(QStringLiteral("mifare"));
         cle->definirIllisible(2);
         QByteArray zone;
-        QCOMPARE(ReadCodeArea(m_liaison, kSerie, 2, zone), 1);
+        QCOMPARE(ReadCodeArea(liaison(), kSerie, 2, zone), 1);
         cle->definirIllisible(2, false);
         cle->definirIllisible(57);
         ListeCanons lue;
-        QCOMPARE(ReadCodeArea(m_liaison, kSerie, 2, zone), 0);
-        QCOMPARE(GetCanons(m_liaison, kSerie, 2, zone, lue), 1);
+        QCOMPARE(ReadCodeArea(liaison(), kSerie, 2, zone), 0);
+        QCOMPARE(GetCanons(liaison(), kSerie, 2, zone, lue), 1);
         auto ultralight = poser(QStringLiteral("ultralight"));
         ultralight->definirIllisible(13);
-        QCOMPARE(ReadCodeArea(m_liaison, kSerie, 5, zone), 1);
+        QCOMPARE(ReadCodeArea(liaison(), kSerie, 5, zone), 1);
     }
 
     void sorteNonTraitee_data() {
@@ -321,10 +368,10 @@ private slots:
         QFETCH(int, type);
         SignalementsNotes notes;
         QByteArray zone;
-        QCOMPARE(ReadCodeArea(m_liaison, kSerie, type, zone), 1);
+        QCOMPARE(ReadCodeArea(liaison(), kSerie, type, zone), 1);
         ListeCanons lue;
-        QCOMPARE(GetCanons(m_liaison, kSerie, type, zone, lue), 1);
-        QCOMPARE(SetCanons(m_liaison, kSerie, type, liste({{0, "1"}})), 1);
+        QCOMPARE(GetCanons(liaison(), kSerie, type, zone, lue), 1);
+        QCOMPARE(SetCanons(liaison(), kSerie, type, liste({{0, "1"}})), 1);
         QCOMPARE(
             notes.textes,
             QStringList({QStringLiteral("GetCanons : Support '%1' non encore traité").arg(type),
@@ -344,26 +391,26 @@ private slots:
         auto cle = poser(sorte);
         const QStringList codes{QStringLiteral("1234567"), QStringLiteral("12345678"),
                                 QStringLiteral("123456789"), QStringLiteral("87654321")};
-        QCOMPARE(WriteHfCodes(m_liaison, kSerie, type, codes, QStringLiteral("0A0B0C0D")), false);
+        QCOMPARE(WriteHfCodes(liaison(), kSerie, type, codes, QStringLiteral("0A0B0C0D")), false);
         QCOMPARE(cle->enregistrementHf().toHex(), QByteArray("ffffffff"
                                                              "78563412"
                                                              "21436587"
                                                              "ffffffffffffffffffffffff"
                                                              "0d0c0b0a"
                                                              "ff"));
-        QCOMPARE(WriteHfCodes(m_liaison, kSerie, type, {}, {}), false);
+        QCOMPARE(WriteHfCodes(liaison(), kSerie, type, {}, {}), false);
         QCOMPARE(cle->enregistrementHf(), QByteArray(29, char(0xFF)));
     }
 
     void enregistrementHfRefuse() {
         poser(QStringLiteral("mifare"));
-        QCOMPARE(WriteHfCodes(m_liaison, kSerie, 2, {QStringLiteral("12345678")}, {}), true);
+        QCOMPARE(WriteHfCodes(liaison(), kSerie, 2, {QStringLiteral("12345678")}, {}), true);
         QCOMPARE(m_emulateur->requetes(), QList<int>());
         // A key that claims a radio part it has not: the programmer refuses the record.
-        QCOMPARE(WriteHfCodes(m_liaison, kSerie, 41, {QStringLiteral("12345678")}, {}), true);
-        QCOMPARE(TransferHfRecord(QStringLiteral("Write"), kSerie, m_liaison, QByteArray(29, 'x')),
+        QCOMPARE(WriteHfCodes(liaison(), kSerie, 41, {QStringLiteral("12345678")}, {}), true);
+        QCOMPARE(TransferHfRecord(QStringLiteral("Write"), kSerie, liaison(), QByteArray(29, 'x')),
                  2);
-        QCOMPARE(TransferHfRecord(QStringLiteral("Read"), kSerie, m_liaison, QByteArray(29, 'x')),
+        QCOMPARE(TransferHfRecord(QStringLiteral("Read"), kSerie, liaison(), QByteArray(29, 'x')),
                  4);
     }
 };

@@ -1,5 +1,5 @@
 // Finding the programmer on its remembered port or by the scan, reading its version, and loading
-// a newer firmware into it, against emulated programmers on pseudo-terminals.
+// a newer firmware into it, against emulated programmers on in-memory lines.
 #include "BancSerie.h"
 #include "EnvironnementTest.h"
 
@@ -72,19 +72,12 @@ class TestProgrammateur : public QObject {
     Q_OBJECT
 
 private slots:
-    void init() {
-        // Tests in which an answer never comes choose a shorter factor where it costs.
-        definirTimingFactor(kFacteurLarge);
-        ProgrammerFound() = false;
-        OperationState() = 0;
-    }
-
     void trouveSurLePortMemorise() {
         EnvironnementTest env;
-        BancSerie banc;
+        BancSerie banc{BancSerie::Ligne::Memoire};
         for (int port = 1; port <= 16; ++port)
             if (port != 3)
-                banc.muet(port);
+                banc.silencieux(port);
         banc.emulateur(3);
         MemoriserPort(3);
         LiaisonSerie liaison;
@@ -98,13 +91,12 @@ private slots:
     }
 
     void trouveParLeBalayage() {
-        // Each silent port probed costs a Ping limit (1 second here).
         EnvironnementTest env;
-        BancSerie banc;
-        banc.muet(2);
-        banc.muet(3);
+        BancSerie banc{BancSerie::Ligne::Memoire};
+        banc.silencieux(2);
+        banc.silencieux(3);
         progsim::Emulateur& emulateur = banc.emulateur(5);
-        banc.muet(9);
+        banc.silencieux(9);
         MemoriserPort(3);
         LiaisonSerie liaison;
         QVERIFY(FindProgrammer(liaison, env.dossier()));
@@ -124,20 +116,52 @@ private slots:
         QVERIFY(emulateur.nombreRequetes(1) >= 1);
     }
 
-    void introuvable() {
-        // Nothing answers: the limits only cost time.
-        definirTimingFactor(1.0);
+    void appareilBavardPasPrisPourLeProgrammateur() {
+        // Any device may send 21 bytes to a Ping; only a whole Ping answer is the programmer.
         EnvironnementTest env;
-        BancSerie banc;
-        banc.muet(1);
-        banc.muet(4);
+        BancSerie banc{BancSerie::Ligne::Memoire};
+        banc.bavard(1, QByteArray(21, '\xFF'));
+        banc.bavard(2, QByteArray::fromHex("FF0015") + QByteArray(18, '\0'));
+        banc.emulateur(5);
+        LiaisonSerie liaison;
+        QVERIFY(FindProgrammer(liaison, env.dossier()));
+        QCOMPARE(liaison.port(), qint16(5));
+        QCOMPARE(PortMemorise(), 5);
+        QCOMPARE(ProbePort(liaison, 1), 1);
+    }
+
+    void versionInchangeeJusquALaFinDuChargement() {
+        EnvironnementTest env;
+        BancSerie banc{BancSerie::Ligne::Memoire};
+        progsim::Emulateur& emulateur = banc.emulateur(1, 81, 7);
+        LiaisonSerie liaison;
+        QCOMPARE(ProbePort(liaison, 1), 0);
+        // Interrupted in the first region, after its erase: the programmer still runs 81.07, so
+        // the next check loads the image again.
+        emulateur.ajouterPanne({Panne::Perdre, 3, 10, 0, {}});
+        QCOMPARE(ChargerFirmware(liaison, image(81, 8)), 1);
+        QCOMPARE(ReadProgrammerVersion(liaison), QStringLiteral("81.07"));
+        // The second region alone does not make the new version run either.
+        emulateur.effacerPannes();
+        OperationState(liaison) = kEtatMiseAJour;
+        QCOMPARE(LoadFirmwareRegion(liaison, 255, kTextePing, kEtatMiseAJour, 2, image(81, 8)), 0);
+        QCOMPARE(ReadProgrammerVersion(liaison), QStringLiteral("81.07"));
+        QCOMPARE(ChargerFirmware(liaison, image(81, 8)), 0);
+        QCOMPARE(ReadProgrammerVersion(liaison), QStringLiteral("81.08"));
+    }
+
+    void introuvable() {
+        EnvironnementTest env;
+        BancSerie banc{BancSerie::Ligne::Memoire};
+        banc.silencieux(1);
+        banc.silencieux(4);
         MemoriserPort(4);
         LiaisonSerie liaison;
         QList<bool> feux;
         QVERIFY(!CheckProgrammer(liaison, env.dossier(), [&](bool vert) { feux.append(vert); }));
         QCOMPARE(feux, QList<bool>{false});
-        QVERIFY(!ProgrammerFound());
-        QCOMPARE(OperationState(), kEtatVerifie);
+        QVERIFY(!ProgrammerFound(liaison));
+        QCOMPARE(OperationState(liaison), kEtatVerifie);
         QVERIFY(!liaison.ouvert());
         QCOMPARE(PortMemorise(), 4);
         // Every port the scan tried is free again.
@@ -155,14 +179,14 @@ private slots:
 
     void verificationAllumeLeFeuVert() {
         EnvironnementTest env;
-        BancSerie banc;
+        BancSerie banc{BancSerie::Ligne::Memoire};
         banc.emulateur(7);
         LiaisonSerie liaison;
         QList<bool> feux;
         QVERIFY(CheckProgrammer(liaison, env.dossier(), [&](bool vert) { feux.append(vert); }));
         QCOMPARE(feux, QList<bool>{true});
-        QVERIFY(ProgrammerFound());
-        QCOMPARE(OperationState(), kEtatVerifie);
+        QVERIFY(ProgrammerFound(liaison));
+        QCOMPARE(OperationState(liaison), kEtatVerifie);
     }
 
     void textesDeVersion_data() {
@@ -244,7 +268,7 @@ private slots:
         QFETCH(QString, versionFinale);
         EnvironnementTest env;
         SignalementsNotes notes;
-        BancSerie banc;
+        BancSerie banc{BancSerie::Ligne::Memoire};
         progsim::Emulateur& emulateur = banc.emulateur(1, modele, version);
         QFile f(env.chemin(fichier));
         QVERIFY(f.open(QIODevice::WriteOnly));
@@ -269,19 +293,16 @@ private slots:
         QCOMPARE(notes.dernierFait, 3584);
         QVERIFY(!notes.progressionDesordonnee);
         QCOMPARE(emulateur.memoireFirmware(), octets);
-        QCOMPARE(OperationState(), kEtatVerifie);
+        QCOMPARE(OperationState(liaison), kEtatVerifie);
     }
 
     void chargementInterrompu() {
         EnvironnementTest env;
         SignalementsNotes notes;
-        BancSerie banc;
+        BancSerie banc{BancSerie::Ligne::Memoire};
         progsim::Emulateur& emulateur = banc.emulateur(1);
         // The programmer falls silent after 100 chunks of the first region.
         emulateur.ajouterPanne({Panne::Perdre, 3, 100, 0, {}});
-        // The load's limits grow with the square of the factor: it runs at the device's own
-        // (1 second a chunk), so that the chunk never answered costs 1 second.
-        notes.pendantAnnonce = [] { definirTimingFactor(1.0); };
         QFile f(env.chemin("prog.prg"));
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.write(image(81, 8));
@@ -300,14 +321,14 @@ private slots:
     void chargementArretePendantLaCharge() {
         EnvironnementTest env;
         SignalementsNotes notes;
-        BancSerie banc;
+        BancSerie banc{BancSerie::Ligne::Memoire};
         progsim::Emulateur& emulateur = banc.emulateur(1);
         LiaisonSerie liaison;
         QCOMPARE(ProbePort(liaison, 1), 0);
         // Another check starting during the load changes the state: the load stops.
-        notes.pendantProgression = [](int faits) {
+        notes.pendantProgression = [&liaison](int faits) {
             if (faits == 10)
-                OperationState() = kEtatVerification;
+                OperationState(liaison) = kEtatVerification;
         };
         const int resultat = ChargerFirmware(liaison, image(81, 8), [&](int faits, int total) {
             notes.progressionMiseAJour(faits, total);
@@ -318,18 +339,16 @@ private slots:
 
     void chargementRefuseSiLeProgrammateurNeSeReconnaitPas() {
         EnvironnementTest env;
-        BancSerie banc;
+        BancSerie banc{BancSerie::Ligne::Memoire};
         progsim::Emulateur& emulateur = banc.emulateur(1);
         LiaisonSerie liaison;
         QCOMPARE(ProbePort(liaison, 1), 0);
-        LinkKey() = FixedKey(1);
-        OperationState() = kEtatMiseAJour;
+        LinkKey(liaison) = FixedKey(1);
+        OperationState(liaison) = kEtatMiseAJour;
         QCOMPARE(LoadFirmwareRegion(liaison, 255, QStringLiteral("1234"), kEtatMiseAJour, 1,
                                     image(81, 8)),
                  0);
-        // Answers carry address 255: a load addressed elsewhere fails before erasing. Its Ping
-        // gets no answer, and a short limit.
-        definirTimingFactor(0.5);
+        // Answers carry address 255: a load addressed elsewhere fails before erasing.
         QCOMPARE(LoadFirmwareRegion(liaison, 12, QStringLiteral("0000"), kEtatMiseAJour, 2,
                                     image(81, 8)),
                  1);
@@ -355,7 +374,7 @@ private slots:
         QFETCH(int, panne);
         QFETCH(int, demandes);
         EnvironnementTest env;
-        BancSerie banc;
+        BancSerie banc{BancSerie::Ligne::Memoire};
         progsim::Emulateur& emulateur = banc.emulateur(1, 81, 7);
         LiaisonSerie liaison;
         QCOMPARE(ProbePort(liaison, 1), 0);
@@ -364,9 +383,6 @@ private slots:
         QCOMPARE(ReadProgrammerVersion(liaison), QStringLiteral("83.02"));
         emulateur.definirVersion(81, 7);
         emulateur.effacerJournal();
-        // A lost answer costs its whole limit (2 seconds times the factor): a smaller factor there,
-        // that still gives a Ping half a second.
-        definirTimingFactor(static_cast<Panne>(panne) == Panne::Perdre ? 2.5 : kFacteurLarge);
         emulateur.ajouterPanne({static_cast<Panne>(panne), 1, 0, 1, {}});
         QCOMPARE(ReadProgrammerVersion(liaison), QStringLiteral("81.07"));
         QCOMPARE(emulateur.nombreRequetes(1), demandes);
@@ -375,17 +391,13 @@ private slots:
     void versionMuetteAucuneMiseAJour() {
         EnvironnementTest env;
         SignalementsNotes notes;
-        BancSerie banc;
+        BancSerie banc{BancSerie::Ligne::Memoire};
         progsim::Emulateur& emulateur = banc.emulateur(1);
         emulateur.ajouterPanne({Panne::Perdre, 1, 0, 0, {}});
         QFile f(env.chemin("prog.prg"));
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.write(image(81, 8));
         f.close();
-        // Each of the 15 version requests costs its whole limit (2 seconds at this factor), while
-        // the Ping before it must still be answered within 0.2 seconds on a loaded machine: no
-        // smaller factor leaves the Ping enough time.
-        definirTimingFactor(1.0);
         LiaisonSerie liaison;
         QVERIFY(FindProgrammer(liaison, env.dossier()));
         QCOMPARE(emulateur.nombreRequetes(1), 3 * TryLimit);

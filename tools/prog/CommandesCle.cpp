@@ -4,6 +4,7 @@
 #include "programmer/CodesCanons.h"
 #include "programmer/IdentificationCle.h"
 #include "programmer/MemoireCle.h"
+#include "programmer/Resultats.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -12,10 +13,10 @@
 
 namespace {
 
-constexpr int kSortieUsage = 2;
-constexpr int kSortieMuet = 3;
-constexpr int kSortieSansCle = 4;
-constexpr int kSortieEchange = 5;
+constexpr int kSortieUsage = kStatutUsage;
+constexpr int kSortieMuet = kStatutIntrouvable;
+constexpr int kSortieSansCle = kStatutSansCle;
+constexpr int kSortieEchange = kStatutEchange;
 
 bool estCodeValide(const QString& code) {
     static const QRegularExpression kChiffres(QStringLiteral("^[0-9]{1,8}$"));
@@ -111,9 +112,9 @@ bool lireDemandeEcriture(const QStringList& arguments, DemandeEcriture& demande,
 IssueCommande identifierCle(LiaisonSerie& liaison, RapportCle& rapport) {
     rapport = {};
     const int resultat = IdentifyKey(liaison, rapport.serie, rapport.type, rapport.couleur);
-    if (resultat == 2)
+    if (resultat == kIdentificationSansCle)
         return echec(kSortieSansCle, QStringLiteral("Aucune clé utilisable sur le programmateur."));
-    if (resultat != 0 && rapport.serie.isEmpty())
+    if (resultat != kCleIdentifiee && rapport.serie.isEmpty())
         return echec(kSortieMuet, QStringLiteral("Le programmateur ne répond pas."));
     if (resultat != 0)
         return echec(kSortieEchange,

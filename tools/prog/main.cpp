@@ -6,6 +6,7 @@
 #include "programmer/Centrales.h"
 #include "programmer/EmiRecep.h"
 #include "programmer/Programmateur.h"
+#include "programmer/Resultats.h"
 #include "programmer/Signalements.h"
 #include "shell/Declaration.h"
 #include "shell/Fichiers.h"
@@ -15,16 +16,20 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLoggingCategory>
 
 #include <cstdio>
 #include <optional>
 
 namespace {
 
-enum Statut { kSucces = 0, kUsage = 2, kIntrouvable = 3, kSansCle = 4, kEchange = 5 };
+constexpr int kSucces = kStatutSucces;
+constexpr int kUsage = kStatutUsage;
+constexpr int kIntrouvable = kStatutIntrouvable;
+constexpr int kEchange = kStatutEchange;
 
-const char* kUsageTexte =
-    "Usage : portiva-prog [--port N | --device CHEMIN] [--json] COMMANDE\n"
+const char* kUsageDebut =
+    "Usage : portiva-prog [--port N | --device CHEMIN] [--json] [--trace] COMMANDE\n"
     "Commandes :\n"
     "  ports            les ports série qui s'ouvrent (1 à 16)\n"
     "  find             cherche le programmateur (port mémorisé, puis balayage), affiche son\n"
@@ -43,13 +48,25 @@ const char* kUsageTexte =
     "  --device CHEMIN  le périphérique CHEMIN, vu comme le port N (1 sans --port) ; le port\n"
     "                   n'est alors pas mémorisé\n"
     "  --json           un objet JSON sur la sortie standard\n"
-    "Statut : 0 succès, 2 usage, 3 aucun programmateur ne répond, 4 aucune clé utilisable\n"
-    "sur le programmateur, 5 échange en échec.\n";
+    "  --trace          chaque trame envoyée et reçue sur l'erreur standard (octets, commande,\n"
+    "                   millisecondes depuis l'ouverture du port)\n";
+
+// The usage text, its exit statuses from the table of the link's results.
+QByteArray texteUsage() {
+    QStringList statuts;
+    for (int statut :
+         {kStatutSucces, kStatutUsage, kStatutIntrouvable, kStatutSansCle, kStatutEchange})
+        statuts << QStringLiteral("%1 %2").arg(statut).arg(
+            TexteResultat(FamilleResultat::Commande, statut));
+    return QByteArray(kUsageDebut) + "Statut : " + statuts.join(QStringLiteral(", ")).toUtf8() +
+           ".\n";
+}
 
 struct Options {
     std::optional<int> port;
     QString peripherique;
     bool json = false;
+    bool trace = false;
     QString commande;
     QStringList arguments;
 };
@@ -88,6 +105,8 @@ std::optional<Options> lireOptions(QStringList args) {
         const QString a = args.takeFirst();
         if (a == QLatin1String("--json")) {
             options.json = true;
+        } else if (a == QLatin1String("--trace")) {
+            options.trace = true;
         } else if (a == QLatin1String("--port") && !args.isEmpty()) {
             bool nombre = false;
             const int port = args.takeFirst().toInt(&nombre);
@@ -132,7 +151,7 @@ QString lireVersion(LiaisonSerie& liaison) {
 }
 
 int commandePorts(const Sortie& sortie) {
-    LiaisonSerie liaison;
+    LiaisonSerie liaison(etat().TimingFactor);
     const QList<int> ports = ListPorts(liaison);
     QJsonArray liste;
     QStringList lignes;
@@ -155,7 +174,7 @@ int introuvable(const Sortie& sortie, const Options& options, bool chercher) {
 }
 
 int commandeVersion(const Sortie& sortie, const Options& options, bool chercher) {
-    LiaisonSerie liaison;
+    LiaisonSerie liaison(etat().TimingFactor);
     const int port = localiser(liaison, options, chercher);
     if (port == 0)
         return introuvable(sortie, options, chercher);
@@ -181,13 +200,10 @@ int commandeFirmware(const Sortie& sortie, const Options& options) {
         return sortie.erreur(kUsage, QStringLiteral("Impossible de lire « %1 ».").arg(chemin));
     const QByteArray image = fichier.readAll();
     const QString versionImage = FirmwareVersionText(image);
-    if (image.size() != kTailleImage || !versionImage.startsWith(QLatin1Char('V')))
-        return sortie.erreur(kUsage, QStringLiteral("« %1 » n'est pas une image de firmware du "
-                                                    "programmateur (%2 octets, version en 1BFFC).")
-                                         .arg(chemin)
-                                         .arg(kTailleImage));
+    if (const QString refus = RefusImage(image); !refus.isEmpty())
+        return sortie.erreur(kUsage, QStringLiteral("« %1 » : %2").arg(chemin, refus));
 
-    LiaisonSerie liaison;
+    LiaisonSerie liaison(etat().TimingFactor);
     const int port = localiser(liaison, options, true);
     if (port == 0)
         return introuvable(sortie, options, true);
@@ -195,11 +211,8 @@ int commandeFirmware(const Sortie& sortie, const Options& options) {
     if (avant.isEmpty())
         return sortie.erreur(kEchange,
                              QStringLiteral("La version du programmateur n'a pas pu être lue."));
-    // An image for another model would leave the programmer unusable.
-    if (versionImage.mid(1, 2) != avant.left(2))
-        return sortie.erreur(kUsage, QStringLiteral("L'image %1 n'est pas pour ce programmateur "
-                                                    "(version %2).")
-                                         .arg(versionImage, avant));
+    if (const QString refus = RefusImage(image, avant); !refus.isEmpty())
+        return sortie.erreur(kUsage, refus);
 
     std::fprintf(stderr, "Programmateur sur le port %s, version %s ; chargement de %s.\n",
                  qPrintable(nomPort(port)), qPrintable(avant), qPrintable(versionImage));
@@ -237,7 +250,7 @@ int commandeCle(const Sortie& sortie, const Options& options) {
     if (commande != QLatin1String("write") && !options.arguments.isEmpty())
         return sortie.erreur(kUsage, QStringLiteral("%1 ne prend pas d'argument.").arg(commande));
 
-    LiaisonSerie liaison;
+    LiaisonSerie liaison(etat().TimingFactor);
     if (localiser(liaison, options, false) == 0)
         return introuvable(sortie, options, false);
     RapportCle rapport;
@@ -263,18 +276,22 @@ int main(int argc, char* argv[]) {
     QCoreApplication application(argc, argv);
     const QStringList args = QCoreApplication::arguments();
     if (args.contains(QLatin1String("--help")) || args.contains(QLatin1String("-h"))) {
-        std::fputs(kUsageTexte, stdout);
+        std::fputs(texteUsage().constData(), stdout);
         return kSucces;
     }
     const std::optional<Options> options = lireOptions(args);
     Sortie sortie{options && options->json};
     if (!options || options->commande.isEmpty()) {
-        std::fputs(kUsageTexte, stderr);
+        std::fputs(texteUsage().constData(), stderr);
         return kUsage;
     }
 
+    if (options->trace) {
+        // The frames of the link, one line each, on standard error.
+        QLoggingCategory::setFilterRules(QStringLiteral("portiva.liaison.debug=true"));
+        qSetMessagePattern(QStringLiteral("trace: %{message}"));
+    }
     etat().CheminIni = cheminApplication(QStringLiteral("Portiva.ini"));
-    definirTimingFactor(etat().TimingFactor);
     if (!options->peripherique.isEmpty()) {
         const int port = options->port.value_or(1);
         const QString peripherique = options->peripherique;
@@ -300,6 +317,6 @@ int main(int argc, char* argv[]) {
         commande == QLatin1String("write"))
         return commandeCle(sortie, *options);
     std::fprintf(stderr, "Commande inconnue ou arguments en trop : %s\n\n%s", qPrintable(commande),
-                 kUsageTexte);
+                 texteUsage().constData());
     return kUsage;
 }

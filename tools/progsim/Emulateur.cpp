@@ -51,9 +51,11 @@ QString hexa(const QByteArray& octets) {
 struct Emulateur::Etat {
     bool cadence = false;
     QByteArray flash = QByteArray(kTailleFirmware, static_cast<char>(0xFF));
+    QByteArray versionCourante = QByteArray(2, '\0'); // model and version of what runs
     int regionChargee = 0; // 1 or 2 after its erase, 0 when none is being loaded
     int pointeur = 0;
     int finRegion = 0;
+    bool region1Finie = false; // region 1 loaded whole since its last erase
     std::shared_ptr<CleEmulee> cle;
     struct Regle {
         ReglePanne regle;
@@ -68,8 +70,9 @@ struct Emulateur::Etat {
 
 struct Emulateur::Fil {
     std::thread fil;
-    bool arret = false; // guarded by m_verrou
-    std::deque<OctetDate> entree;
+    bool arret = false;           // guarded by m_verrou
+    std::deque<OctetDate> entree; // bytes still crossing the line
+    QByteArray arrives;           // bytes that crossed, not yet taken as a request
     std::deque<OctetDate> sortie;
     Instant finLigneEntree{};
     Instant finLigneSortie{};
@@ -89,10 +92,12 @@ bool Emulateur::demarrer(QString* erreur) {
     if (m_fil)
         return true;
     char nom[256] = {};
+    // Raw bytes from the start, but the speed and framing are the program's to set, as on a
+    // real line: the test of the program's settings reads them back (reglagesLigne).
     termios ligne{};
     cfmakeraw(&ligne);
-    cfsetispeed(&ligne, B19200);
-    cfsetospeed(&ligne, B19200);
+    cfsetispeed(&ligne, B9600);
+    cfsetospeed(&ligne, B9600);
     if (::openpty(&m_maitre, &m_esclave, nom, &ligne, nullptr) != 0) {
         if (erreur)
             *erreur = QString::fromLocal8Bit(std::strerror(errno));
@@ -141,13 +146,34 @@ void Emulateur::definirVersion(int modele, int version) {
     std::lock_guard garde(m_verrou);
     m_etat->flash[kOctetModele] = static_cast<char>(modele);
     m_etat->flash[kOctetVersion] = static_cast<char>(version);
+    m_etat->versionCourante = m_etat->flash.mid(kOctetModele, 2);
 }
 
 QString Emulateur::versionRapportee() const {
     std::lock_guard garde(m_verrou);
     return QStringLiteral("%1.%2")
-        .arg(static_cast<quint8>(m_etat->flash[kOctetModele]), 2, 10, QLatin1Char('0'))
-        .arg(static_cast<quint8>(m_etat->flash[kOctetVersion]), 2, 10, QLatin1Char('0'));
+        .arg(static_cast<quint8>(m_etat->versionCourante[0]), 2, 10, QLatin1Char('0'))
+        .arg(static_cast<quint8>(m_etat->versionCourante[1]), 2, 10, QLatin1Char('0'));
+}
+
+bool Emulateur::cadence() const {
+    std::lock_guard garde(m_verrou);
+    return m_etat->cadence;
+}
+
+QString Emulateur::reglagesLigne() const {
+    termios ligne{};
+    if (m_esclave < 0 || ::tcgetattr(m_esclave, &ligne) != 0)
+        return {};
+    const speed_t vitesse = cfgetospeed(&ligne);
+    const int bauds = vitesse == B19200   ? 19200
+                      : vitesse == B9600  ? 9600
+                      : vitesse == B38400 ? 38400
+                                          : int(vitesse);
+    const int bits = (ligne.c_cflag & CSIZE) == CS8 ? 8 : (ligne.c_cflag & CSIZE) == CS7 ? 7 : 6;
+    const char parite = (ligne.c_cflag & PARENB) ? ((ligne.c_cflag & PARODD) ? 'O' : 'E') : 'N';
+    const int arrets = (ligne.c_cflag & CSTOPB) ? 2 : 1;
+    return QStringLiteral("%1 %2%3%4").arg(bauds).arg(bits).arg(QLatin1Char(parite)).arg(arrets);
 }
 
 QByteArray Emulateur::memoireFirmware() const {
@@ -213,7 +239,7 @@ public:
                 QString::fromLatin1(donnees),
                 static_cast<quint8>(QRandomGenerator::global()->bounded(256)));
         case Commande::ReadVersion:
-            return m_etat.flash.mid(kOctetModele, 2) + QByteArray(1, 3);
+            return m_etat.versionCourante + QByteArray(1, 3);
         case Commande::EraseRegion:
             return QByteArray(1, static_cast<char>(effacer(static_cast<quint8>(donnees[2]))));
         case Commande::LoadChunk:
@@ -238,6 +264,8 @@ private:
         if (code != 0xFE && code != 0xFF)
             return kStatutRefus;
         const bool premiere = code == 0xFE;
+        if (premiere)
+            m_etat.region1Finie = false;
         m_etat.regionChargee = premiere ? 1 : 2;
         m_etat.pointeur = premiere ? 0 : kDebutRegion2;
         m_etat.finRegion = premiere ? kDebutRegion2 : kTailleFirmware;
@@ -254,9 +282,14 @@ private:
         m_etat.pointeur += static_cast<int>(morceau.size());
     }
 
-    // A region counts as loaded only when every byte of it came.
+    // A region counts as loaded only when every byte of it came. The new firmware runs once
+    // both regions are loaded: until then the programmer reports the version it runs.
     quint8 terminer() {
         const bool complete = m_etat.regionChargee != 0 && m_etat.pointeur == m_etat.finRegion;
+        if (complete && m_etat.regionChargee == 1)
+            m_etat.region1Finie = true;
+        if (complete && m_etat.regionChargee == 2 && m_etat.region1Finie)
+            m_etat.versionCourante = m_etat.flash.mid(kOctetModele, 2);
         m_etat.regionChargee = 0;
         return complete ? kStatutBon : kStatutRefus;
     }
@@ -266,12 +299,11 @@ private:
                           : QByteArray(4, '\0');
     }
 
-    // The key answers only to its own serial; the answer always echoes the serial of the key
-    // that lies on the programmer.
-    // The serial that memory answers carry: another key's when another key answers for it.
-    QByteArray serieEchoee() const {
+    // The serial that memory answers carry: the key's own, another key's when another key
+    // answers for it, and the requested one (with a refusal) when no key lies on the programmer.
+    QByteArray serieEchoee(const QByteArray& donnees) const {
         return m_etat.cle ? m_etat.cle->serieEchoee().left(4).leftJustified(4, '\0')
-                          : QByteArray(4, '\0');
+                          : donnees.left(4);
     }
 
     bool bonneCle(const QByteArray& donnees) const {
@@ -291,21 +323,23 @@ private:
                         seize.size() == 16;
         if (!lu)
             seize = QByteArray(16, '\0');
-        return serieEchoee() + QByteArray(1, static_cast<char>(lu ? kStatutBon : kStatutRefus)) +
-               seize;
+        return serieEchoee(donnees) +
+               QByteArray(1, static_cast<char>(lu ? kStatutBon : kStatutRefus)) + seize;
     }
 
     QByteArray ecrireUnite(const QByteArray& donnees) {
         const bool ecrit =
             bonneCle(donnees) &&
             m_etat.cle->ecrireUnite(static_cast<quint8>(donnees[4]), donnees.mid(5, 16));
-        return serieEchoee() + QByteArray(1, static_cast<char>(ecrit ? kStatutBon : kStatutRefus));
+        return serieEchoee(donnees) +
+               QByteArray(1, static_cast<char>(ecrit ? kStatutBon : kStatutRefus));
     }
 
     QByteArray ecrireHf(const QByteArray& donnees) {
         const bool ecrit =
             bonneCle(donnees) && m_etat.cle->ecrireEnregistrementHf(donnees.mid(4, 29));
-        return serieEchoee() + QByteArray(1, static_cast<char>(ecrit ? kStatutBon : kStatutRefus));
+        return serieEchoee(donnees) +
+               QByteArray(1, static_cast<char>(ecrit ? kStatutBon : kStatutRefus));
     }
 
     Emulateur::Etat& m_etat;
@@ -328,99 +362,154 @@ std::optional<ReglePanne> pannePour(QList<Emulateur::Etat::Regle>& regles, int c
 
 } // namespace
 
+Emulateur::Reponse Emulateur::repondre(const QByteArray& requete) {
+    std::lock_guard garde(m_verrou);
+    Etat& etat = *m_etat;
+    const QByteArray cle = FixedKey(kNumeroLinkKey);
+    const auto code = static_cast<quint8>(requete[1]);
+    const auto defi = static_cast<quint8>(requete[3]);
+    const QByteArray donnees =
+        Crypt(cle, defi, requete.mid(kEnteteTrame, requete.size() - kSurcoutTrame));
+    etat.journal.append(code);
+    const DescriptionCommande* description = descriptionCommande(code);
+    if (etat.trace)
+        etat.trace(
+            QStringLiteral("<- %1 %2").arg(description ? description->nom : "?", hexa(requete)));
+    if (!description || donnees.size() != description->donneesRequete)
+        return {};
+    Programmateur programmateur(etat);
+    const std::optional<QByteArray> reponse = programmateur.repondre(description->code, donnees);
+    if (!reponse)
+        return {};
+    quint8 defiReponse = ReponseDefi(defi);
+    const std::optional<ReglePanne> panne = pannePour(etat.pannes, code);
+    if (panne && panne->panne == Panne::AutreDefi)
+        defiReponse ^= 0x5A;
+    Reponse sortie;
+    QByteArray trame = ConstruireTrame(cle, kAdresseProgrammateur, code, defiReponse, *reponse);
+    sortie.octets = trame;
+    if (panne) {
+        switch (panne->panne) {
+        case Panne::Perdre:
+            sortie.octets.clear();
+            break;
+        case Panne::Corrompre:
+            sortie.octets[trame.size() / 2] = static_cast<char>(trame[trame.size() / 2] ^ 0x10);
+            break;
+        case Panne::Retarder:
+            sortie.retard = panne->retard;
+            break;
+        case Panne::Rejouer:
+            sortie.octets = etat.derniereReponse;
+            break;
+        case Panne::Doubler:
+            sortie.octets = trame + trame;
+            break;
+        case Panne::Allonger:
+            sortie.octets = trame + QByteArray(1, static_cast<char>(0x5A));
+            break;
+        case Panne::Parasite:
+            sortie.octets = QByteArray(1, static_cast<char>(0xA5)) + trame;
+            break;
+        case Panne::AutreDefi:
+            break;
+        }
+    }
+    if (etat.trace)
+        etat.trace(sortie.octets.isEmpty() ? QStringLiteral("-> (rien)")
+                                           : QStringLiteral("-> %1").arg(hexa(sortie.octets)));
+    if (!sortie.octets.isEmpty())
+        etat.derniereReponse = trame;
+    return sortie;
+}
+
+namespace {
+
+// Requests are taken out of the incoming bytes with the link's own frame reader; bytes that
+// cannot start a frame are dropped one at a time.
+std::optional<QByteArray> prochaineRequete(QByteArray& tampon) {
+    while (!tampon.isEmpty()) {
+        const ExamenTrame examen = ExaminerTrame(tampon, kAdresseProgrammateur);
+        if (examen.etat == EtatTrame::Incomplete)
+            return std::nullopt;
+        if (examen.etat == EtatTrame::Invalide) {
+            tampon.remove(0, 1);
+            continue;
+        }
+        const QByteArray trame = tampon.left(examen.longueur);
+        tampon.remove(0, examen.longueur);
+        return trame;
+    }
+    return std::nullopt;
+}
+
+// The emulator on an in-memory line: requests arrive and answers leave at the line's pace on
+// its virtual clock.
+class LigneMemoire : public TransportMemoire::Pair {
+public:
+    explicit LigneMemoire(Emulateur& emulateur)
+        : m_emulateur(emulateur) {}
+
+    void recevoir(TransportMemoire& ligne, const QByteArray& octets, qint64 instantNs) override {
+        const qint64 duree = m_emulateur.cadence() ? kDureeOctet.count() : 0;
+        // A request left incomplete too long is dropped: the device waits for a fresh frame.
+        if (!m_entree.isEmpty() && instantNs - m_dernierOctet > kAbandonNs)
+            m_entree.clear();
+        for (char octet : octets) {
+            m_finEntree = std::max(m_finEntree, instantNs) + duree;
+            m_entree += octet;
+        }
+        m_dernierOctet = instantNs;
+        while (const std::optional<QByteArray> requete = prochaineRequete(m_entree)) {
+            const Emulateur::Reponse reponse = m_emulateur.repondre(*requete);
+            const qint64 depart = m_finEntree + reponse.retard.count();
+            for (char octet : reponse.octets) {
+                m_finSortie = std::max(m_finSortie, depart) + duree;
+                ligne.livrer(octet, m_finSortie);
+            }
+        }
+    }
+
+private:
+    static constexpr qint64 kAbandonNs =
+        std::chrono::duration_cast<std::chrono::nanoseconds>(kAbandonTrameIncomplete).count();
+    Emulateur& m_emulateur;
+    QByteArray m_entree;
+    qint64 m_finEntree = 0;
+    qint64 m_finSortie = 0;
+    qint64 m_dernierOctet = 0;
+};
+
+} // namespace
+
+std::shared_ptr<TransportMemoire::Pair> Emulateur::pairMemoire() {
+    return std::make_shared<LigneMemoire>(*this);
+}
+
 void Emulateur::boucle() {
     // Wake-ups of the paced line are due to the microsecond: no timer slack on this thread.
     ::prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
     Fil& fil = *m_fil;
-    const QByteArray cle = FixedKey(kNumeroLinkKey);
 
-    // A complete request whose last byte has crossed the line, or nothing.
+    // A complete request whose last byte has crossed the line, or nothing; `prochaine` is told
+    // when the next byte crosses.
     auto extraireRequete = [&](Instant maintenant,
                                Instant& prochaine) -> std::optional<QByteArray> {
-        auto& entree = fil.entree;
-        while (!entree.empty()) {
-            if (static_cast<quint8>(entree[0].octet) != kAdresseProgrammateur) {
-                entree.pop_front();
-                continue;
-            }
-            if (entree.size() < 3)
-                return std::nullopt;
-            const auto longueur = static_cast<size_t>(static_cast<quint8>(entree[2].octet));
-            if (longueur < kSurcoutTrame) {
-                entree.pop_front();
-                continue;
-            }
-            if (entree.size() < longueur)
-                return std::nullopt;
-            if (entree[longueur - 1].date > maintenant) {
-                prochaine = std::min(prochaine, entree[longueur - 1].date);
-                return std::nullopt;
-            }
-            QByteArray trame;
-            for (size_t i = 0; i < longueur; ++i)
-                trame += entree[i].octet;
-            if (Crc8(trame) != 0) {
-                entree.pop_front(); // not a frame start after all: look further
-                continue;
-            }
-            entree.erase(entree.begin(), entree.begin() + static_cast<long>(longueur));
-            return trame;
+        while (!fil.entree.empty() && fil.entree.front().date <= maintenant) {
+            fil.arrives += fil.entree.front().octet;
+            fil.entree.pop_front();
         }
-        return std::nullopt;
+        if (!fil.entree.empty())
+            prochaine = std::min(prochaine, fil.entree.front().date);
+        return prochaineRequete(fil.arrives);
     };
 
-    // The answer frame to a request (under the lock), queued on the outgoing line.
+    // The answer to a request, queued on the outgoing line.
     auto traiter = [&](const QByteArray& requete, Instant maintenant) {
-        Etat& etat = *m_etat;
-        const auto code = static_cast<quint8>(requete[1]);
-        const auto defi = static_cast<quint8>(requete[3]);
-        const QByteArray donnees =
-            Crypt(cle, defi, requete.mid(kEnteteTrame, requete.size() - kSurcoutTrame));
-        etat.journal.append(code);
-        const DescriptionCommande* description = descriptionCommande(code);
-        if (etat.trace)
-            etat.trace(QStringLiteral("<- %1 %2")
-                           .arg(description ? description->nom : "?", hexa(requete)));
-        if (!description || donnees.size() != description->donneesRequete)
-            return;
-        Programmateur programmateur(etat);
-        const std::optional<QByteArray> reponse =
-            programmateur.repondre(description->code, donnees);
-        if (!reponse)
-            return;
-        quint8 defiReponse = ReponseDefi(defi);
-        QByteArray trame;
-        Instant depart = maintenant;
-        const std::optional<ReglePanne> panne = pannePour(etat.pannes, code);
-        if (panne && panne->panne == Panne::AutreDefi)
-            defiReponse ^= 0x5A;
-        trame = ConstruireTrame(cle, kAdresseProgrammateur, code, defiReponse, *reponse);
-        if (panne) {
-            switch (panne->panne) {
-            case Panne::Perdre:
-                trame.clear();
-                break;
-            case Panne::Corrompre:
-                trame[trame.size() / 2] = static_cast<char>(trame[trame.size() / 2] ^ 0x10);
-                break;
-            case Panne::Retarder:
-                depart += panne->retard;
-                break;
-            case Panne::Rejouer:
-                trame = etat.derniereReponse;
-                break;
-            case Panne::AutreDefi:
-                break;
-            }
-        }
-        if (etat.trace)
-            etat.trace(trame.isEmpty() ? QStringLiteral("-> (rien)")
-                                       : QStringLiteral("-> %1").arg(hexa(trame)));
-        if (trame.isEmpty())
-            return;
-        etat.derniereReponse = trame;
-        const auto duree = etat.cadence ? kDureeOctet : std::chrono::nanoseconds{0};
-        for (char octet : trame) {
+        const Reponse reponse = repondre(requete);
+        const auto duree = cadence() ? kDureeOctet : std::chrono::nanoseconds{0};
+        const Instant depart = maintenant + reponse.retard;
+        for (char octet : reponse.octets) {
             fil.finLigneSortie = std::max(fil.finLigneSortie, depart) + duree;
             fil.sortie.push_back({octet, fil.finLigneSortie});
         }
@@ -433,14 +522,14 @@ void Emulateur::boucle() {
             std::lock_guard garde(m_verrou);
             if (fil.arret)
                 return;
-            while (auto requete = extraireRequete(maintenant, prochaine))
-                traiter(*requete, maintenant);
         }
-        if (!fil.entree.empty() && prochaine == Instant::max()) {
+        while (auto requete = extraireRequete(maintenant, prochaine))
+            traiter(*requete, maintenant);
+        if (!fil.arrives.isEmpty() && fil.entree.empty()) {
             if (maintenant - fil.dernierOctetRecu > kAbandonTrameIncomplete)
-                fil.entree.clear();
+                fil.arrives.clear();
             else
-                prochaine = fil.dernierOctetRecu + kAbandonTrameIncomplete;
+                prochaine = std::min(prochaine, fil.dernierOctetRecu + kAbandonTrameIncomplete);
         }
 
         // Bytes whose time has come leave together.
@@ -487,12 +576,7 @@ void Emulateur::boucle() {
             char tampon[512];
             const ssize_t lus = ::read(m_maitre, tampon, sizeof tampon);
             const Instant arrivee = Horloge::now();
-            bool cadence = false;
-            {
-                std::lock_guard garde(m_verrou);
-                cadence = m_etat->cadence;
-            }
-            const auto duree = cadence ? kDureeOctet : std::chrono::nanoseconds{0};
+            const auto duree = cadence() ? kDureeOctet : std::chrono::nanoseconds{0};
             for (ssize_t i = 0; i < lus; ++i) {
                 fil.finLigneEntree = std::max(fil.finLigneEntree, arrivee) + duree;
                 fil.entree.push_back({tampon[i], fil.finLigneEntree});

@@ -5,6 +5,8 @@
 
 #include "CleEmulee.h"
 
+#include "programmer/TransportMemoire.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QString>
@@ -23,6 +25,9 @@ enum class Panne {
     Retarder,  // the answer leaves `retard` later
     Rejouer,   // the previous answer is sent again in place of this one
     AutreDefi, // the answer carries a challenge answer other than the one expected
+    Doubler,   // the answer is sent twice
+    Allonger,  // one byte more follows the answer
+    Parasite,  // one stray byte goes before the answer
 };
 
 struct ReglePanne {
@@ -51,10 +56,26 @@ public:
     void arreter();
     // The device the program opens (the terminal side of the pseudo-terminal).
     QString cheminPeripherique() const { return m_chemin; }
+    // The line settings the program set on the device, as "19200 8N1"; empty before start.
+    QString reglagesLigne() const;
+
+    // The emulator behind a port of an in-memory line, instead of a pseudo-terminal: it answers
+    // in the caller's thread, its bytes dated on the line's virtual clock (paced or not).
+    std::shared_ptr<TransportMemoire::Pair> pairMemoire();
+
+    // The answer to one whole request frame, misbehaviours applied: its bytes (empty for none)
+    // and how much later than at once they start to leave.
+    struct Reponse {
+        QByteArray octets;
+        std::chrono::nanoseconds retard{0};
+    };
+    Reponse repondre(const QByteArray& requete);
+    bool cadence() const;
 
     // Pace both directions at 19200 baud (10 bits a byte) or answer at full speed.
     void definirCadence(bool cadence);
-    // Model and version of the firmware in the programmer (bytes 1BFFC and 1BFFD of its memory).
+    // Model and version of the firmware the programmer runs (also bytes 1BFFC and 1BFFD of its
+    // memory). A load changes what it runs only once both regions loaded and finished.
     void definirVersion(int modele, int version);
     QString versionRapportee() const;
     QByteArray memoireFirmware() const;

@@ -39,7 +39,8 @@ const char* kAide =
     "  poser SORTE [SERIE] [réglages]   pose une clé sur le programmateur (« aide cles »)\n"
     "  retirer                          retire la clé\n"
     "  cle                              montre ce que contient la clé posée\n"
-    "  panne perdre|corrompre|rejouer|defi|retarder MS [COMMANDE [FOIS]]\n"
+    "  panne perdre|corrompre|rejouer|defi|doubler|allonger|parasite|retarder MS\n"
+    "        [COMMANDE [FOIS]]\n"
     "                                   la prochaine réponse (à COMMANDE : ping, version, "
     "effacer,\n"
     "                                   charger, finir, identite, lire, ecrire, hf) est abîmée\n"
@@ -114,6 +115,9 @@ QString panne(Emulateur& emulateur, QStringList mots) {
         {QStringLiteral("rejouer"), Panne::Rejouer},
         {QStringLiteral("defi"), Panne::AutreDefi},
         {QStringLiteral("retarder"), Panne::Retarder},
+        {QStringLiteral("doubler"), Panne::Doubler},
+        {QStringLiteral("allonger"), Panne::Allonger},
+        {QStringLiteral("parasite"), Panne::Parasite},
     };
     if (mots.isEmpty())
         return QStringLiteral("Quelle panne ?");
