@@ -82,10 +82,11 @@ private:
 };
 
 void TestRouteCle::init() {
-    definirTimingFactor(kFacteurLarge);
     m_env = std::make_unique<EnvironnementTest>();
     m_env->copierLangues();
     m_env->demarrerAvecBase();
+    // Every answer of the emulator comes: wide limits cost nothing on a loaded machine.
+    etat().TimingFactor = kFacteurLarge;
     etat().IdGest = m_env->creerGestionnaire("claire", "secret1");
     Navigation::instance().reinitialiser();
     enregistrerEcransRegistry();

@@ -78,10 +78,11 @@ private:
 };
 
 void TestPTV0007::init() {
-    definirTimingFactor(kFacteurLarge);
     m_env = std::make_unique<EnvironnementTest>();
     m_env->copierLangues();
     m_env->demarrerAvecBase();
+    // Every answer of the emulator comes: wide limits cost nothing on a loaded machine.
+    etat().TimingFactor = kFacteurLarge;
     m_gest = m_env->creerGestionnaire("claire", "secret1");
     m_res = site::residence(m_gest, "Les Tilleuls");
     m_cage = site::cage(m_res);
