@@ -3,7 +3,8 @@
 
 #include "keys/PTV0007.h"
 #include "shell/Navigation.h"
+#include "shell/NomsEcrans.h"
 
 void enregistrerEcransKeys() {
-    Navigation::instance().enregistrer(QStringLiteral("PTV0007"), [] { return new PTV0007; });
+    Navigation::instance().enregistrer(ecrans::kCle, [] { return new PTV0007; });
 }

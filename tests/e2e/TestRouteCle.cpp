@@ -3,8 +3,8 @@
 // authorisation created from the key screen, a blank key programmed and recorded; then the same
 // key opened from the apartment and replaced by a remote control.
 #include "BancSerie.h"
-#include "DonneesRegistre.h"
 #include "EnvironnementTest.h"
+#include "PiloteEcrans.h"
 #include "SortesCles.h"
 
 #include "keys/Ecrans.h"
