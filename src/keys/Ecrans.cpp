@@ -1,0 +1,10 @@
+// Registration of the key screens.
+#include "keys/Ecrans.h"
+
+#include "keys/PTV0007.h"
+#include "shell/Navigation.h"
+#include "shell/NomsEcrans.h"
+
+void enregistrerEcransKeys() {
+    Navigation::instance().enregistrer(ecrans::kCle, [] { return new PTV0007; });
+}
