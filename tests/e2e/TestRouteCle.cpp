@@ -3,8 +3,8 @@
 // authorisation created from the key screen, a blank key programmed and recorded; then the same
 // key opened from the apartment and replaced by a remote control.
 #include "BancSerie.h"
-#include "DonneesRegistre.h"
 #include "EnvironnementTest.h"
+#include "PiloteEcrans.h"
 #include "SortesCles.h"
 
 #include "keys/Ecrans.h"
@@ -82,10 +82,11 @@ private:
 };
 
 void TestRouteCle::init() {
-    definirTimingFactor(kFacteurLarge);
     m_env = std::make_unique<EnvironnementTest>();
     m_env->copierLangues();
     m_env->demarrerAvecBase();
+    // Every answer of the emulator comes: wide limits cost nothing on a loaded machine.
+    etat().TimingFactor = kFacteurLarge;
     etat().IdGest = m_env->creerGestionnaire("claire", "secret1");
     Navigation::instance().reinitialiser();
     enregistrerEcransRegistry();
