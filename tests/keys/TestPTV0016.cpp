@@ -29,8 +29,8 @@ int compter(const QString& sql, const QVariantList& valeurs = {}) {
 // The in-memory link, telling the test when the cycle closes it (the link dies with the cycle).
 class LienSuivi : public LienFactice {
 public:
-    explicit LienSuivi(std::shared_ptr<int> fermetures)
-        : m_fermetures(std::move(fermetures)) {}
+    explicit LienSuivi(std::shared_ptr<int> compteur)
+        : m_fermetures(std::move(compteur)) {}
     void fermer() override { ++*m_fermetures; }
 
 private:
