@@ -37,7 +37,7 @@ std::shared_ptr<progsim::CleMemoire> cle(const QString& serie, int couleur) {
 
 QStringList seriesDe(qint32 idAppart) {
     QStringList series;
-    for (const QVariant& v : colonne("Cles", "SERIALGRAVE", "IDAPPART = ? ORDER BY ID", {idAppart}))
+    for (const QVariant& v : colonne("Cles", "SERIALGRAVE", "IDAPPART = ?", {idAppart}))
         series << v.toString();
     return series;
 }
