@@ -71,6 +71,8 @@ CycleLecture::CycleLecture(SorteEcranCle sorte, EcranCycle& ecran, std::unique_p
     , m_lien(std::move(lien)) {
     m_minuteur.setObjectName(QStringLiteral("TimerLecKey"));
     m_minuteur.setInterval(kIntervalle);
+    // A coarse timer may fire 5 % late, a twentieth of a second lost on every key laid.
+    m_minuteur.setTimerType(Qt::PreciseTimer);
     QObject::connect(&m_minuteur, &QTimer::timeout, [this] { tick(); });
 }
 
