@@ -5,7 +5,7 @@
 
 #include "ui_PTV0016.h"
 
-#include "rights/ListeAutorisations.h"
+#include "rights/Autorisations.h"
 #include "shell/Declaration.h"
 #include "shell/Dialogues.h"
 #include "shell/Fichiers.h"
@@ -186,7 +186,12 @@ void PTV0016::remplirAutorisations() {
     m_idsAutorisations.clear();
     ui->CmbAutorisation->addItem(
         LireTexte("TitreMsg", "CmbChoixAuto", QStringLiteral("-Sélectionner une autorisation-")));
-    for (const AutorisationListee& a : ListeAutorisations(m_idRes)) {
+    const auto autorisations = ListeAutorisations(m_idRes);
+    if (!autorisations) {
+        avertirLecture(autorisations.erreur());
+        return;
+    }
+    for (const AutorisationListee& a : autorisations.valeur()) {
         ui->CmbAutorisation->addItem(a.nom);
         m_idsAutorisations.append(a.id);
     }
