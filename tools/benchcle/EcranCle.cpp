@@ -11,6 +11,8 @@
 #include "programmer/Centrales.h"
 #include "shell/Declaration.h"
 #include "shell/Fichiers.h"
+#include "shell/Navigation.h"
+#include "shell/NomsEcrans.h"
 #include "store/Base.h"
 #include "store/Requete.h"
 #include "store/Schema.h"
@@ -82,11 +84,10 @@ bool preparerSite() {
             inserer("Bornier", {{"IDCENTRALE", centrale}, {"IDACCES", porte}, {"NUM", 1}});
         store::executer(QStringLiteral("UPDATE Acces SET IDBORN = ? WHERE ID = ?"),
                         {bornier, porte});
-        inserer("AutoAcces", {{"IDAUTORIS", autorisation},
-                              {"IDACCES", porte},
-                              {"LECT", 1},
-                              {"C1", 0},
-                              {"C2", d.IdRes}});
+        // AutoAcces has no ID column to give back.
+        store::executer(QStringLiteral("INSERT INTO AutoAcces (IDAUTORIS, IDACCES, LECT, C1, C2) "
+                                       "VALUES (?, ?, 1, 0, ?)"),
+                        {autorisation, porte, d.IdRes});
     }
     d.IdAppart = inserer("Appart", {{"IDCAGE", d.IdCage}, {"NOM", "A1"}});
     return d.IdAppart != 0;
@@ -197,6 +198,9 @@ bool mesurerEcranCle(progsim::Emulateur& emulateur, int tours, QTextStream& sort
     QTemporaryDir dossier;
     if (!ouvrirBaseEssai(dossier, erreurs))
         return false;
+    // The key screen hands over to the apartment screen once the key is recorded: a bare one.
+    if (!Navigation::instance().connait(ecrans::kAppartement))
+        Navigation::instance().enregistrer(ecrans::kAppartement, [] { return new Ecran; });
 
     sortie << "Ecran d'une clé (PTV0007), de la clé posée à sa ligne dans Cles, " << tours
            << " clés\n";
@@ -206,6 +210,8 @@ bool mesurerEcranCle(progsim::Emulateur& emulateur, int tours, QTextStream& sort
     double total = 0;
     for (int numero = 0; numero < tours; ++numero) {
         const std::optional<Tour> tour = unTour(emulateur, numero);
+        Navigation::instance().fermerEcrans();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         if (!tour) {
             erreurs << "Clé " << numero << " : pas enregistrée\n";
             bon = false;
