@@ -141,7 +141,7 @@ void PTV0007::remplirAutorisations() {
     m_idsAutorisations.clear();
     ui->CmbAutorisation->addItem(QStringLiteral("Choisissez une autorisation"));
     const auto autorisations = ListeAutorisations(m_idRes);
-    if (!autorisations) {
+    if (!autorisations.ok()) {
         avertirBase(autorisations.erreur());
         return;
     }

@@ -14,6 +14,7 @@
 #include "shell/Fichiers.h"
 
 #include <QCoreApplication>
+#include <QSerialPort>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
