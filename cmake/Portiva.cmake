@@ -9,10 +9,15 @@ function(portiva_add_library name)
     target_link_libraries(${name} PUBLIC ${ARG_DEPENDS})
 endfunction()
 
-# portiva_add_test(NAME SOURCES ... DEPENDS ... [LABELS ...] [TIMEOUT s])
-# A Qt Test executable run by CTest, headless, with the source folder known to it.
+# portiva_add_test(NAME SOURCES ... DEPENDS ... [LABELS ...] [TIMEOUT s] [REALTIME])
+# A Qt Test executable run by CTest, headless (offscreen platform), with the source folder known
+# to it. REALTIME marks a test that runs on pseudo-terminals and wall-clock time: it gets the label
+# `realtime`, so that `ctest -L realtime` runs those alone and `ctest -LE realtime` the others.
 function(portiva_add_test name)
-    cmake_parse_arguments(ARG "" "TIMEOUT" "SOURCES;DEPENDS;LABELS" ${ARGN})
+    cmake_parse_arguments(ARG "REALTIME" "TIMEOUT" "SOURCES;DEPENDS;LABELS" ${ARGN})
+    if(ARG_REALTIME)
+        list(APPEND ARG_LABELS realtime)
+    endif()
     add_executable(${name} ${ARG_SOURCES})
     target_link_libraries(${name} PRIVATE Qt6::Test portiva_testsupport ${ARG_DEPENDS})
     target_compile_definitions(${name} PRIVATE

@@ -6,11 +6,12 @@
 #include "reports/Impressions.h"
 #include "rights/Ecrans.h"
 #include "shell/Navigation.h"
+#include "shell/NomsEcrans.h"
 #include "shell/PTV0017.h"
 
 void enregistrerTousLesEcrans() {
     enregistrerEcransRegistry();
-    Navigation::instance().enregistrer(QStringLiteral("PTV0017"), [] { return new PTV0017; });
+    Navigation::instance().enregistrer(ecrans::kSauvegarde, [] { return new PTV0017; });
     enregistrerEcransRights();
     enregistrerEcransKeys();
     enregistrerImpression();

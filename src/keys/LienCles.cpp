@@ -35,7 +35,7 @@ bool LienProgrammateur::verifierProgrammateur() {
 Presence LienProgrammateur::identifier(CleLue& cle) {
     switch (IdentifyKey(m_liaison, cle.serie, cle.type, cle.couleur)) {
     case 1:
-        ProgrammerFound() = false;
+        ProgrammerFound(m_liaison) = false;
         return Presence::SansProgrammateur;
     case 2:
         return Presence::SansCle;
@@ -77,5 +77,5 @@ void LienProgrammateur::pause(double secondes) {
     if (secondes <= 0)
         QCoreApplication::processEvents();
     else
-        Pause(secondes);
+        Pause(m_liaison, secondes);
 }

@@ -4,6 +4,7 @@
 #include "shell/Declaration.h"
 #include "shell/Dialogues.h"
 #include "shell/Fichiers.h"
+#include "shell/Refus.h"
 #include "store/Requete.h"
 
 #include <QLocale>
@@ -110,8 +111,7 @@ bool creationAutomatiqueAppartements(qint32 idCage) {
             .saisirAvecTitre(QStringLiteral("Racine commune"), questionRacine(), QString())
             .value_or(QString());
     if (!insererAppartements(idCage, racine, demande)) {
-        Avertir("MsgBox", "ErrEcritureBase",
-                "La base de données a refusé la modification : rien n'a été modifié.");
+        avertirBaseRefusee();
         return false;
     }
     return true;

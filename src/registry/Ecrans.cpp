@@ -6,11 +6,12 @@
 #include "registry/PTV0004.h"
 #include "registry/PTV0006.h"
 #include "shell/Navigation.h"
+#include "shell/NomsEcrans.h"
 
 void enregistrerEcransRegistry() {
     Navigation& navigation = Navigation::instance();
-    navigation.enregistrer(QStringLiteral("PTV0002"), [] { return new PTV0002; });
-    navigation.enregistrer(QStringLiteral("PTV0003"), [] { return new PTV0003; });
-    navigation.enregistrer(QStringLiteral("PTV0004"), [] { return new PTV0004; });
-    navigation.enregistrer(QStringLiteral("PTV0006"), [] { return new PTV0006; });
+    navigation.enregistrer(ecrans::kListeResidences, [] { return new PTV0002; });
+    navigation.enregistrer(ecrans::kResidence, [] { return new PTV0003; });
+    navigation.enregistrer(ecrans::kPorte, [] { return new PTV0004; });
+    navigation.enregistrer(ecrans::kAppartement, [] { return new PTV0006; });
 }

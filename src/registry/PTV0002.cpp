@@ -3,13 +3,12 @@
 
 #include "ui_PTV0002.h"
 
-#include "registry/Grilles.h"
 #include "shell/Declaration.h"
 #include "shell/Fichiers.h"
+#include "shell/Grilles.h"
 #include "shell/Navigation.h"
+#include "shell/NomsEcrans.h"
 #include "store/Requete.h"
-
-using namespace registre;
 
 PTV0002::PTV0002(QWidget* parent)
     : Ecran(parent)
@@ -57,10 +56,10 @@ void PTV0002::clicLigne(int ligne) {
     d.IdRes = idLigne(ui->MsgResidence, ligne);
     d.NomRes = ui->MsgResidence->item(ligne, 0)->text();
     d.IdCage = id2Ligne(ui->MsgResidence, ligne);
-    Navigation::instance().remplacer(this, QStringLiteral("PTV0003"));
+    Navigation::instance().remplacer(this, ecrans::kResidence);
 }
 
 void PTV0002::creerResidence() {
     etat().IdRes = 0;
-    Navigation::instance().remplacer(this, QStringLiteral("PTV0003"));
+    Navigation::instance().remplacer(this, ecrans::kResidence);
 }

@@ -4,26 +4,19 @@
 #include "ui_PTV0003.h"
 
 #include "registry/CreationAppartements.h"
-#include "registry/Grilles.h"
 #include "registry/Suppressions.h"
 #include "shell/Declaration.h"
 #include "shell/Dialogues.h"
 #include "shell/Fichiers.h"
+#include "shell/Grilles.h"
 #include "shell/Navigation.h"
+#include "shell/NomsEcrans.h"
+#include "shell/Refus.h"
 #include "store/Requete.h"
 
 using namespace registre;
 
 namespace {
-const QString kListe = QStringLiteral("PTV0002");
-const QString kResidence = QStringLiteral("PTV0003");
-const QString kPorte = QStringLiteral("PTV0004");
-const QString kAppartement = QStringLiteral("PTV0006");
-
-void avertirEcritureRefusee() {
-    Avertir("MsgBox", "ErrEcritureBase",
-            "La base de données a refusé la modification : rien n'a été modifié.");
-}
 
 // Type column of the door grid.
 QString typePorte(int lect, int hf) {
@@ -144,10 +137,9 @@ void PTV0003::enregistrer() {
         return;
     }
     if (nombreAutres != 0) {
-        Avertir("MsgBox", "ErrNomResExist", "Ce nom de résidence est déjà utilisée !");
-        ui->TxtNom->setText(nom);
-        ui->TxtNom->selectAll();
-        ui->TxtNom->setFocus();
+        refuserChamp(
+            ui->TxtNom,
+            LireTexte("MsgBox", "ErrNomResExist", "Ce nom de résidence est déjà utilisée !"), nom);
         return;
     }
 
@@ -158,7 +150,7 @@ void PTV0003::enregistrer() {
         if (!store::executer(QStringLiteral("UPDATE Residence SET NOM = ?, ADR = ?, ADR2 = ?, "
                                             "CP = ?, VILLE = ?, COMMENTS = ? WHERE ID = ?"),
                              champs + QVariantList{d.IdRes})) {
-            avertirEcritureRefusee();
+            avertirBaseRefusee();
             return;
         }
         retour();
@@ -178,7 +170,7 @@ void PTV0003::enregistrer() {
                        : store::inserer(QStringLiteral("Cage"), {{QStringLiteral("IDRES"), idRes},
                                                                  {QStringLiteral("NOM"), nomTape}});
         if (idCage == 0 || !transaction.valider()) {
-            avertirEcritureRefusee();
+            avertirBaseRefusee();
             return;
         }
         d.IdRes = idRes;
@@ -194,7 +186,7 @@ void PTV0003::supprimer() {
             LireTexte("MsgBox", "MsgSupElt", "Voulez vous vraiment supprimer ?")))
         return;
     if (!supprimerResidence(etat().IdRes)) {
-        avertirEcritureRefusee();
+        avertirBaseRefusee();
         return;
     }
     retour();
@@ -205,7 +197,7 @@ void PTV0003::retour() {
     for (QLineEdit* champ : {ui->TxtNom, ui->TxtAdr, ui->TxtAdr2, ui->TxtCP, ui->TxtVille})
         champ->clear();
     ui->TxtComments->clear();
-    Navigation::instance().remplacer(this, kListe);
+    Navigation::instance().remplacer(this, ecrans::kListeResidences);
 }
 
 void PTV0003::clicPorte(int ligne) {
@@ -213,7 +205,7 @@ void PTV0003::clicPorte(int ligne) {
     if (ligne < 0)
         return;
     etat().IdAcces = idLigne(ui->MsgPorte, ligne);
-    Navigation::instance().remplacer(this, kPorte);
+    Navigation::instance().remplacer(this, ecrans::kPorte);
 }
 
 void PTV0003::clicAppartement(int ligne) {
@@ -221,7 +213,7 @@ void PTV0003::clicAppartement(int ligne) {
     if (ligne < 0)
         return;
     etat().IdAppart = idLigne(ui->MsgAppart, ligne);
-    Navigation::instance().remplacer(this, kAppartement);
+    Navigation::instance().remplacer(this, ecrans::kAppartement);
 }
 
 bool PTV0003::residenceEnregistree() {
@@ -234,14 +226,14 @@ void PTV0003::ajouterCentrale() {
     if (!residenceEnregistree())
         return;
     etat().IdAcces = 0;
-    Navigation::instance().remplacer(this, kPorte);
+    Navigation::instance().remplacer(this, ecrans::kPorte);
 }
 
 void PTV0003::creerAppartement() {
     if (!residenceEnregistree())
         return;
     etat().IdAppart = 0;
-    Navigation::instance().remplacer(this, kAppartement);
+    Navigation::instance().remplacer(this, ecrans::kAppartement);
 }
 
 void PTV0003::creationAutomatique() {
@@ -249,5 +241,5 @@ void PTV0003::creationAutomatique() {
         return;
     // Opened again, the screen lists the new apartments.
     if (creationAutomatiqueAppartements(etat().IdCage))
-        Navigation::instance().remplacer(this, kResidence);
+        Navigation::instance().remplacer(this, ecrans::kResidence);
 }

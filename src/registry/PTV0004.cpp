@@ -9,6 +9,8 @@
 #include "shell/Dialogues.h"
 #include "shell/Fichiers.h"
 #include "shell/Navigation.h"
+#include "shell/NomsEcrans.h"
+#include "shell/Refus.h"
 #include "store/Requete.h"
 
 using namespace registre;
@@ -22,10 +24,6 @@ constexpr int kRecepteurHF = 2;
 // A door code is the central unit's eight-digit serial number.
 constexpr int kLongueurCode = 8;
 
-void avertirEcritureRefusee() {
-    Avertir("MsgBox", "ErrEcritureBase",
-            "La base de données a refusé la modification : rien n'a été modifié.");
-}
 } // namespace
 
 PTV0004::PTV0004(QWidget* parent)
@@ -94,12 +92,6 @@ void PTV0004::lirePorte() {
     ui->ChkHF->setChecked(q.entier(QStringLiteral("HF")) == 1);
 }
 
-void PTV0004::refuserCode(const QString& code) {
-    ui->TxtSerie->setText(code);
-    ui->TxtSerie->selectAll();
-    ui->TxtSerie->setFocus();
-}
-
 void PTV0004::enregistrer() {
     const Declaration& d = etat();
     const QString nomTape = ui->TxtNom->text();
@@ -117,29 +109,30 @@ void PTV0004::enregistrer() {
         return;
     }
     if (nombreAutres != 0) {
-        Avertir("MsgBox", "ErrNomPorteExist", "Ce nom d'accès est déjà utilisé !");
-        ui->TxtNom->setText(nom);
-        ui->TxtNom->selectAll();
-        ui->TxtNom->setFocus();
+        refuserChamp(ui->TxtNom,
+                     LireTexte("MsgBox", "ErrNomPorteExist", "Ce nom d'accès est déjà utilisé !"),
+                     nom);
         return;
     }
     if (code.size() < kLongueurCode) {
-        Avertir("MsgBox", "ErrSerieCentLng",
-                "Ce Champ doit être composé d'au moins 8 caractères !");
-        refuserCode(code);
+        refuserChamp(ui->TxtSerie,
+                     LireTexte("MsgBox", "ErrSerieCentLng",
+                               "Ce Champ doit être composé d'au moins 8 caractères !"),
+                     code);
         return;
     }
     // Keys carry the code as eight decimal digits: a sign, separator or exponent would be
     // written as a different code.
     if (!EstNumerique(code) || !QueChiffres(code)) {
-        Avertir("MsgBox", "ErrSerieCen", "Ce numero de canon n'est pas valide !");
-        refuserCode(code);
+        refuserChamp(ui->TxtSerie,
+                     LireTexte("MsgBox", "ErrSerieCen", "Ce numero de canon n'est pas valide !"),
+                     code);
         return;
     }
     const bool ok =
         d.IdAcces != 0 ? modifierPorte(nomTape, codeTape) : creerPorte(nom, nomTape, code);
     if (!ok) {
-        avertirEcritureRefusee();
+        avertirBaseRefusee();
         return;
     }
     retourResidence();
@@ -208,7 +201,7 @@ void PTV0004::supprimer() {
         return;
     }
     if (!supprimerPorte(d.IdAcces, d.IdCentrale)) {
-        avertirEcritureRefusee();
+        avertirBaseRefusee();
         return;
     }
     retourResidence();
@@ -220,5 +213,5 @@ void PTV0004::retourResidence() {
     ui->TxtNom->clear();
     ui->ChkProx->setChecked(false);
     ui->ChkHF->setChecked(false);
-    Navigation::instance().remplacer(this, QStringLiteral("PTV0003"));
+    Navigation::instance().remplacer(this, ecrans::kResidence);
 }

@@ -25,8 +25,6 @@ private:
     bool creerPorte(const QString& nom, const QString& nomTape, const QString& code);
     void supprimer();
     void retourResidence();
-    // Shows the code field's fault: the cleaned code, selected, with the focus.
-    void refuserCode(const QString& code);
 
     std::unique_ptr<Ui::PTV0004> ui;
 };

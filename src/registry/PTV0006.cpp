@@ -7,12 +7,14 @@
 #include "keys/CouleursCles.h"
 #include "keys/DeleguesCles.h"
 #include "keys/ImagesCles.h"
-#include "registry/Grilles.h"
 #include "registry/Suppressions.h"
 #include "shell/Declaration.h"
 #include "shell/Dialogues.h"
 #include "shell/Fichiers.h"
+#include "shell/Grilles.h"
 #include "shell/Navigation.h"
+#include "shell/NomsEcrans.h"
+#include "shell/Refus.h"
 #include "store/Requete.h"
 
 #include <QHeaderView>
@@ -20,7 +22,6 @@
 using namespace registre;
 
 namespace {
-const QString kCle = QStringLiteral("PTV0007");
 constexpr int kColonneType = 1;
 constexpr int kColonneCouleur = 2;
 constexpr int kHauteurLigne = 34;
@@ -115,8 +116,7 @@ void PTV0006::enregistrer() {
     if (d.IdAppart != 0) {
         if (!store::executer(QStringLiteral("UPDATE Appart SET NOM = ?, COMMENTS = ? WHERE ID = ?"),
                              {nom, commentaire, d.IdAppart})) {
-            Avertir("MsgBox", "ErrEcritureBase",
-                    "La base de données a refusé la modification : rien n'a été modifié.");
+            avertirBaseRefusee();
             return;
         }
         retourResidence();
@@ -128,8 +128,7 @@ void PTV0006::enregistrer() {
                                                   {QStringLiteral("NOM"), nom},
                                                   {QStringLiteral("COMMENTS"), commentaire}});
     if (id == 0) {
-        Avertir("MsgBox", "ErrEcritureBase",
-                "La base de données a refusé la modification : rien n'a été modifié.");
+        avertirBaseRefusee();
         return;
     }
     d.IdAppart = id;
@@ -140,8 +139,7 @@ void PTV0006::supprimer() {
             LireTexte("MsgBox", "MsgSupElt", "Voulez vous vraiment supprimer ?")))
         return;
     if (!supprimerAppartement(etat().IdAppart)) {
-        Avertir("MsgBox", "ErrEcritureBase",
-                "La base de données a refusé la modification : rien n'a été modifié.");
+        avertirBaseRefusee();
         return;
     }
     retourResidence();
@@ -152,7 +150,7 @@ void PTV0006::retourResidence() {
     etat().IdAppart = 0;
     ui->TxtNom->clear();
     ui->TxtComments->clear();
-    Navigation::instance().remplacer(this, QStringLiteral("PTV0003"));
+    Navigation::instance().remplacer(this, ecrans::kResidence);
 }
 
 void PTV0006::clicCle(int ligne) {
@@ -175,8 +173,8 @@ void PTV0006::creerCle() {
 void PTV0006::ouvrirCle() {
     // The single key screen shows this apartment's key (or a new one) and comes back here. It
     // belongs to the key layer, registered beside this one in the program.
-    if (!Navigation::instance().connait(kCle))
+    if (!Navigation::instance().connait(ecrans::kCle))
         return;
     etat().OrigineEcranCle = 0;
-    Navigation::instance().remplacer(this, kCle);
+    Navigation::instance().remplacer(this, ecrans::kCle);
 }

@@ -3,7 +3,8 @@
 
 #include "rights/PTV0010.h"
 #include "shell/Navigation.h"
+#include "shell/NomsEcrans.h"
 
 void enregistrerEcransRights() {
-    Navigation::instance().enregistrer(QStringLiteral("PTV0010"), [] { return new PTV0010; });
+    Navigation::instance().enregistrer(ecrans::kAutorisations, [] { return new PTV0010; });
 }

@@ -7,13 +7,13 @@
 #include "shell/Dialogues.h"
 #include "shell/Fichiers.h"
 #include "shell/Navigation.h"
+#include "shell/NomsEcrans.h"
+#include "shell/Refus.h"
 #include "store/Requete.h"
 #include "ui_PTV0010.h"
 
-#include <QApplication>
 #include <QHash>
 #include <QHeaderView>
-#include <QShortcut>
 #include <QStringList>
 
 namespace {
@@ -103,25 +103,8 @@ PTV0010::PTV0010(QWidget* parent)
     connect(m_ui->CmdAnnulerAut, &QPushButton::clicked, this, &PTV0010::annuler);
     connect(m_ui->CmdRetour, &QPushButton::clicked, this, &PTV0010::retour);
 
-    auto* echap = new QShortcut(QKeySequence(Qt::Key_Escape), this);
-    echap->setContext(Qt::WidgetWithChildrenShortcut);
-    connect(echap, &QShortcut::activated, this, &PTV0010::retour);
-    connect(m_ui->TxtAutorisation, &QLineEdit::returnPressed, this, [this] {
-        if (m_edition)
-            enregistrer();
-    });
-    // Enter presses the button that has the focus; elsewhere it saves while editing.
-    for (const int touche : {Qt::Key_Return, Qt::Key_Enter}) {
-        auto* entree = new QShortcut(QKeySequence(touche), this);
-        entree->setContext(Qt::WidgetWithChildrenShortcut);
-        connect(entree, &QShortcut::activated, this, [this] {
-            auto* bouton = qobject_cast<QPushButton*>(QApplication::focusWidget());
-            if (bouton && isAncestorOf(bouton))
-                bouton->click();
-            else if (m_edition)
-                enregistrer();
-        });
-    }
+    // "Enregistrer" shows only in the edit view, so Enter saves there and nowhere else.
+    definirBoutonsClavier(m_ui->CmdEnregistrerAut, m_ui->CmdRetour);
 
     m_titreListe =
         QStringLiteral("Les autorisations de la résidence : ") + store::NomResidence(etat().IdRes);
@@ -357,10 +340,10 @@ void PTV0010::enregistrer() {
     }
     for (const AutorisationListee& a : ListeAutorisations(etat().IdRes)) {
         if (a.id != m_idCourant && a.nom.compare(nom, Qt::CaseInsensitive) == 0) {
-            Avertir("MsgBox", "ErrNomAutExist", "Ce nom d'autorisation est déjà utilisé !");
-            saisie->setText(nom);
-            saisie->selectAll();
-            saisie->setFocus();
+            refuserChamp(
+                saisie,
+                LireTexte("MsgBox", "ErrNomAutExist", "Ce nom d'autorisation est déjà utilisé !"),
+                nom);
             return;
         }
     }
@@ -486,7 +469,7 @@ void PTV0010::retour() {
     }
     // Back to the screen that the menu closed; never to this one again.
     const QString precedent = etat().EcranPrecedent;
-    if (!precedent.isEmpty() && precedent != QStringLiteral("PTV0010") &&
+    if (!precedent.isEmpty() && precedent != ecrans::kAutorisations &&
         Navigation::instance().connait(precedent))
         Navigation::instance().remplacer(this, precedent);
     else

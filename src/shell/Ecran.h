@@ -25,13 +25,17 @@ signals:
     void ferme();
 
 protected:
-    // Enter presses `entree` and Escape presses `echap` (either may be null). A field that keeps
-    // Enter for itself, such as a multi-line comment, still receives it.
+    // Enter presses the push button that has the focus, otherwise `entree`, the screen's default
+    // button; Escape presses `echap`. Either may be null; a hidden or disabled button is never
+    // pressed. A field that keeps Enter for itself, such as a multi-line comment, still gets it.
     void definirBoutonsClavier(QAbstractButton* entree, QAbstractButton* echap);
     void keyPressEvent(QKeyEvent* evenement) override;
     void closeEvent(QCloseEvent* evenement) override;
 
 private:
+    // The button that key `touche` presses now, or null.
+    QAbstractButton* boutonDeLaTouche(int touche) const;
+
     bool m_modal = false;
     QPointer<QAbstractButton> m_boutonEntree;
     QPointer<QAbstractButton> m_boutonEchap;

@@ -24,6 +24,11 @@ bool champDeSaisie(const QWidget* w) {
     return false;
 }
 
+// A screen that this build does not have (yet) is no error for the person; the log keeps a trace.
+void signalerEcranInconnu(const QString& nom) {
+    qInfo("Navigation: no screen named %s", qPrintable(nom));
+}
+
 // Unless the screen chose a field itself, the keyboard goes to its first editable text field in
 // tab order, so that the person can type at once. Grids and buttons are left alone: giving them
 // the focus would change their current row.
@@ -51,10 +56,18 @@ void Navigation::enregistrer(const QString& nom, Fabrique fabrique) {
     m_fabriques.insert(nom, std::move(fabrique));
 }
 
+QStringList Navigation::ecransEnregistres() const {
+    QStringList noms = m_fabriques.keys();
+    noms.sort();
+    return noms;
+}
+
 Ecran* Navigation::ouvrir(const QString& nom) {
     const auto fabrique = m_fabriques.constFind(nom);
-    if (fabrique == m_fabriques.cend())
+    if (fabrique == m_fabriques.cend()) {
+        signalerEcranInconnu(nom);
         return nullptr;
+    }
     QWidget* zone = m_hote ? m_hote->zoneEcrans() : nullptr;
     Ecran* ecran = (*fabrique)();
     ecran->setObjectName(nom);
@@ -70,6 +83,11 @@ Ecran* Navigation::ouvrir(const QString& nom) {
 }
 
 Ecran* Navigation::remplacer(Ecran* actuel, const QString& nom) {
+    // Refused before anything closes: the person keeps the screen they are on.
+    if (!connait(nom)) {
+        signalerEcranInconnu(nom);
+        return nullptr;
+    }
     if (actuel)
         actuel->close();
     return ouvrir(nom);
@@ -77,8 +95,10 @@ Ecran* Navigation::remplacer(Ecran* actuel, const QString& nom) {
 
 bool Navigation::ouvrirModal(const QString& nom) {
     const auto fabrique = m_fabriques.constFind(nom);
-    if (fabrique == m_fabriques.cend())
+    if (fabrique == m_fabriques.cend()) {
+        signalerEcranInconnu(nom);
         return false;
+    }
     QDialog fenetre(QApplication::activeWindow());
     fenetre.setWindowTitle(kTitreProgramme);
     auto* disposition = new QVBoxLayout(&fenetre);

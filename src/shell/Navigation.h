@@ -4,6 +4,7 @@
 #include <QHash>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
@@ -30,11 +31,14 @@ public:
     // Screens are known by name ("PTV0003"); the application registers them at start.
     void enregistrer(const QString& nom, Fabrique fabrique);
     bool connait(const QString& nom) const { return m_fabriques.contains(nom); }
+    // Every registered name, sorted.
+    QStringList ecransEnregistres() const;
     void definirHote(HoteEcrans* hote) { m_hote = hote; }
 
     // Opens screen `nom` in front; nullptr when no such screen exists (yet).
     Ecran* ouvrir(const QString& nom);
-    // Closes `actuel`, then opens `nom`: how a screen hands over to the next one.
+    // Closes `actuel`, then opens `nom`: how a screen hands over to the next one. An unknown
+    // name is refused (nullptr) and `actuel` stays open.
     Ecran* remplacer(Ecran* actuel, const QString& nom);
     // Opens screen `nom` as a modal window and returns once it has closed; the screen in front
     // then becomes the active window again. False when no such screen exists.

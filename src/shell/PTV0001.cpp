@@ -6,6 +6,7 @@
 #include "shell/Declaration.h"
 #include "shell/Demarrage.h"
 #include "shell/Dessins.h"
+#include "shell/NomsEcrans.h"
 #include "store/Base.h"
 
 #include <QApplication>
@@ -29,18 +30,18 @@ struct DefinitionEntree {
     int index;
     const char* legende;
     const char* infobulle;
-    const char* ecran; // opened by the entry; empty for quit
+    const QString* ecran; // opened by the entry; null for quit
 };
 
 // In their order on the screen; the index is what selection uses.
 const DefinitionEntree kEntrees[] = {
-    {0, "Résidences", "Gestion des sites ou résidences", "PTV0002"},
-    {1, "Autorisations", "Gestion des autorisations (Clés)", "PTV0010"},
-    {2, "Programmer des clés", "Programmation des clés", "PTV0016"},
-    {5, "Clés Pass", "Recherche de noms ou de clés", "PTV0008"},
-    {3, "Recherche", "Recherche de noms ou de clés", "PTV0012"},
-    {4, "Sauvegarder", "Sauvegarde,restauration de base de données", "PTV0017"},
-    {6, "", "Quitter", ""},
+    {0, "Résidences", "Gestion des sites ou résidences", &ecrans::kListeResidences},
+    {1, "Autorisations", "Gestion des autorisations (Clés)", &ecrans::kAutorisations},
+    {2, "Programmer des clés", "Programmation des clés", &ecrans::kProgrammationLot},
+    {5, "Clés Pass", "Recherche de noms ou de clés", &ecrans::kClesPass},
+    {3, "Recherche", "Recherche de noms ou de clés", &ecrans::kRecherche},
+    {4, "Sauvegarder", "Sauvegarde,restauration de base de données", &ecrans::kSauvegarde},
+    {6, "", "Quitter", nullptr},
 };
 
 const DefinitionEntree& definition(int index) {
@@ -129,6 +130,11 @@ PTV0001* PTV0001::ouvrir() {
 
 PTV0001* PTV0001::instance() {
     return fenetreOuverte();
+}
+
+QString PTV0001::ecranDeLEntree(int index) {
+    const QString* ecran = definition(index).ecran;
+    return ecran ? *ecran : QString();
 }
 
 PTV0001::PTV0001(QWidget* parent)
@@ -228,7 +234,7 @@ void PTV0001::selectionnerEntree(int index) {
     }
     if (index == 1 && etat().IdRes == 0)
         return;
-    const QString ecran = QString::fromLatin1(definition(index).ecran);
+    const QString ecran = ecranDeLEntree(index);
     Navigation& navigation = Navigation::instance();
     // An entry whose screen the program does not have opens nothing.
     if (!navigation.connait(ecran))

@@ -53,6 +53,8 @@ public:
     static PTV0001* ouvrir();
     // The open main window, if any.
     static PTV0001* instance();
+    // The name of the screen that menu entry `index` opens; empty for quit.
+    static QString ecranDeLEntree(int index);
 
     explicit PTV0001(QWidget* parent = nullptr);
     ~PTV0001() override;

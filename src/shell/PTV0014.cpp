@@ -8,22 +8,25 @@
 #include "shell/Fichiers.h"
 #include "shell/MotDePasse.h"
 #include "shell/PTV0001.h"
-#include "shell/TouchesFonction.h"
+#include "shell/Refus.h"
 #include "store/Requete.h"
 
 #include <QFocusEvent>
 #include <QScreen>
-#include <QShortcut>
 #include <QTimer>
 
+namespace {
+// The password pre-filled beside "admin" when Portiva.ini does not name one (an older file).
+const QString kMotDePasseConnexionParDefaut = QStringLiteral("2580");
+} // namespace
+
 PTV0014::PTV0014(QWidget* parent)
-    : QWidget(parent)
+    : Ecran(parent)
     , ui(std::make_unique<Ui::PTV0014>()) {
     ui->setupUi(this);
-    setAttribute(Qt::WA_DeleteOnClose);
-    installerTouchesFonction(this);
     ui->TxtMotDePasse->setText(LireIni(etat().CheminIni, QStringLiteral("System"),
-                                       QStringLiteral("MotDePasseConnexion"), QString(), false));
+                                       QStringLiteral("MotDePasseConnexion"),
+                                       kMotDePasseConnexionParDefaut, false));
     ui->FraCompte->hide();
     for (QLineEdit* champ : {ui->TxtIdentifiant, ui->TxtMotDePasse})
         champ->installEventFilter(this);
@@ -32,11 +35,9 @@ PTV0014::PTV0014(QWidget* parent)
     connect(ui->CmdCreerCompte, &QPushButton::clicked, this, &PTV0014::afficherCompte);
     connect(ui->CmdEnregistrer, &QPushButton::clicked, this, &PTV0014::creerCompte);
     connect(ui->CmdRetour, &QPushButton::clicked, this, &PTV0014::afficherConnexion);
-    for (QLineEdit* champ : {ui->TxtIdentifiant, ui->TxtMotDePasse})
-        connect(champ, &QLineEdit::returnPressed, this, &PTV0014::connecter);
-    auto* echap = new QShortcut(QKeySequence(Qt::Key_Escape), ui->FraCompte);
-    echap->setContext(Qt::WidgetWithChildrenShortcut);
-    connect(echap, &QShortcut::activated, this, &PTV0014::afficherConnexion);
+    // Each button shows on one panel only: Enter logs in on the login panel, Escape goes back
+    // from the account panel.
+    definirBoutonsClavier(ui->CmdConnexion, ui->CmdRetour);
     ui->CmdConnexion->setDefault(true);
 }
 
@@ -48,7 +49,7 @@ bool PTV0014::eventFilter(QObject* objet, QEvent* evenement) {
         auto* champ = qobject_cast<QLineEdit*>(objet);
         QTimer::singleShot(0, champ, [champ] { champ->selectAll(); });
     }
-    return QWidget::eventFilter(objet, evenement);
+    return Ecran::eventFilter(objet, evenement);
 }
 
 qint32 PTV0014::chercherGestionnaire(const QString& identifiant, const QString& motDePasse) const {
@@ -67,11 +68,9 @@ bool PTV0014::identifiantPris(const QString& identifiant) const {
     return q.nombre() != 0;
 }
 
-void PTV0014::refuser(const QString& texte, QLineEdit* champ, bool selectionner) {
+void PTV0014::refuser(const QString& texte, QLineEdit* champ) {
     dialogues().avertir(texte);
     champ->setFocus();
-    if (selectionner)
-        champ->selectAll();
 }
 
 bool PTV0014::connecter() {
@@ -90,21 +89,21 @@ bool PTV0014::connecter() {
         return false;
     }
     if (identifiant.size() < 4) {
-        Avertir("MsgBox", "ErrIdentif2", "L'identifiant doit comporter au moins 4 caractères !");
-        ui->TxtIdentifiant->setText(identifiant);
-        ui->TxtIdentifiant->selectAll();
-        ui->TxtIdentifiant->setFocus();
+        refuserChamp(ui->TxtIdentifiant,
+                     LireTexte("MsgBox", "ErrIdentif2",
+                               "L'identifiant doit comporter au moins 4 caractères !"),
+                     identifiant);
         return false;
     }
     if (motDePasse.size() < 4) {
-        Avertir("MsgBox", "ErrMdp2", "Le mot de passe doit comporter au moins 4 caractères !");
-        ui->TxtMotDePasse->selectAll();
-        ui->TxtMotDePasse->setFocus();
+        refuserChamp(ui->TxtMotDePasse,
+                     LireTexte("MsgBox", "ErrMdp2",
+                               "Le mot de passe doit comporter au moins 4 caractères !"));
         return false;
     }
     if (etat().IdGest == 0) {
         refuser(QStringLiteral("L'identifiant ou le mot de passe est incorrect !"),
-                ui->TxtIdentifiant, false);
+                ui->TxtIdentifiant);
         return false;
     }
     reussir();
@@ -126,81 +125,77 @@ bool PTV0014::creerCompte() {
     const Verdict verdictFax = fax.isEmpty() ? Verdict{} : VerifFax(fax);
     const bool pris = identifiantPris(identifiant);
 
-    const auto refuserIdentifiant = [&](const QString& texte) {
-        dialogues().avertir(texte);
-        ui->TxtUser->setText(identifiant);
-        ui->TxtUser->selectAll();
-        ui->TxtUser->setFocus();
-    };
     if (identifiant.isEmpty()) {
         Avertir("MsgBox", "ErrIdentif1", "L'identifiant est obligatoire !");
         ui->TxtUser->setFocus();
         return false;
     }
     if (identifiant.size() < 4) {
-        refuserIdentifiant(LireTexte("MsgBox", "ErrIdentif2",
-                                     "L 'identifiant doit comporter au moins 4 caractères !"));
+        refuserChamp(ui->TxtUser,
+                     LireTexte("MsgBox", "ErrIdentif2",
+                               "L 'identifiant doit comporter au moins 4 caractères !"),
+                     identifiant);
         return false;
     }
     if (pris) {
-        refuserIdentifiant(
-            LireTexte("MsgBox", "ErrIdentif3", "Cet identifiant est déjà utilisé !"));
+        refuserChamp(ui->TxtUser,
+                     LireTexte("MsgBox", "ErrIdentif3", "Cet identifiant est déjà utilisé !"),
+                     identifiant);
         return false;
     }
     for (QLineEdit* e : {ui->TxtPwd, ui->TxtPwdConfirm}) {
         if (e->text().isEmpty()) {
-            refuser(LireTexte("MsgBox", "ErrMdp1", "Le mot de passe est obligatoire !"), e, false);
+            refuser(LireTexte("MsgBox", "ErrMdp1", "Le mot de passe est obligatoire !"), e);
             return false;
         }
         if (e->text().size() < 4) {
-            refuser(LireTexte("MsgBox", "ErrMdp2",
-                              "Le mot de passe doit comporter au moins 4 caractères !"),
-                    e, true);
+            refuserChamp(e, LireTexte("MsgBox", "ErrMdp2",
+                                      "Le mot de passe doit comporter au moins 4 caractères !"));
             return false;
         }
     }
     if (motDePasse != confirmation) {
-        refuser(
-            LireTexte("MsgBox", "ErrMdp5", "Le deuxième mot de passe est différent du premier !"),
-            ui->TxtPwdConfirm, true);
+        refuserChamp(
+            ui->TxtPwdConfirm,
+            LireTexte("MsgBox", "ErrMdp5", "Le deuxième mot de passe est différent du premier !"));
         return false;
     }
     const QString vide = LireTexte("MsgBox", "ErrChpVide", "Ce Champ est obligatoire !");
     for (QLineEdit* e : {ui->TxtNom, ui->TxtPrenom, ui->TxtSociete, ui->TxtSecteur, ui->TxtAdresse,
                          ui->TxtCP, ui->TxtVille, ui->TxtPays, ui->TxtTel}) {
         if (champ(e).isEmpty()) {
-            refuser(vide, e, false);
+            refuser(vide, e);
             return false;
         }
     }
     if (!EstNumerique(telephone)) {
         refuser(LireTexte("MsgBox", "ErrNumTel1", "Le Numero de téléphone doit être numerique !"),
-                ui->TxtTel, false);
+                ui->TxtTel);
         return false;
     }
     if (!QueChiffres(telephone)) {
         refuser(LireTexte("MsgBox", "ErrNumTel2", "Le Numero de téléphone  est un nombre entier !"),
-                ui->TxtTel, false);
+                ui->TxtTel);
         return false;
     }
     if (!verdictFax.valide) {
-        refuser(verdictFax.message, ui->TxtFax, false);
+        refuser(verdictFax.message, ui->TxtFax);
         return false;
     }
     if (email.isEmpty()) {
-        refuser(vide, ui->TxtEmail, false);
+        refuser(vide, ui->TxtEmail);
         return false;
     }
     if (!verdictEmail.valide) {
-        refuser(verdictEmail.message, ui->TxtEmail, false);
+        refuser(verdictEmail.message, ui->TxtEmail);
         return false;
     }
     if (siret.isEmpty()) {
-        refuser(vide, ui->TxtSiret, false);
+        refuser(vide, ui->TxtSiret);
         return false;
     }
     if (!verdictSiret.valide) {
-        refuser(verdictSiret.message, ui->TxtSiret, false);
+        refuser(verdictSiret.message, ui->TxtSiret);
         return false;
     }
 

@@ -1,7 +1,7 @@
 // Login screen: a manager logs in, or creates a manager account on the second panel.
 #pragma once
 
-#include <QWidget>
+#include "shell/Ecran.h"
 
 #include <memory>
 
@@ -10,7 +10,7 @@ class PTV0014;
 }
 class QLineEdit;
 
-class PTV0014 : public QWidget {
+class PTV0014 : public Ecran {
     Q_OBJECT
 public:
     explicit PTV0014(QWidget* parent = nullptr);
@@ -33,8 +33,8 @@ protected:
 private:
     qint32 chercherGestionnaire(const QString& identifiant, const QString& motDePasse) const;
     bool identifiantPris(const QString& identifiant) const;
-    // Warns with `texte` and gives `champ` the focus, its text selected when asked.
-    void refuser(const QString& texte, QLineEdit* champ, bool selectionner);
+    // Warns with `texte` and gives `champ` the focus.
+    void refuser(const QString& texte, QLineEdit* champ);
     void centrer();
     void reussir();
 

@@ -1,7 +1,8 @@
 // Apartment screen: saving and deleting an apartment, its key list with type pictures and colour
 // swatches, and the ways to the single key screen.
-#include "DonneesRegistre.h"
 #include "EnvironnementTest.h"
+#include "PiloteEcrans.h"
+#include "SiteTest.h"
 
 #include "keys/DeleguesCles.h"
 #include "registry/Ecrans.h"
@@ -34,6 +35,8 @@ private slots:
     void suppression();
     void suppressionAnnulee();
     void retourVideLEtat();
+    void entreeSurUnBoutonLePresse_data();
+    void entreeSurUnBoutonLePresse();
     // The navigation keeps what is registered for the whole run: the key screen comes last.
     void sansEcranCleRienNeSOuvre();
     void avecEcranCleLaCleSOuvre();
@@ -62,7 +65,7 @@ void TestAppartements::init() {
     m_env->copierLangues();
     enregistrerEcransRegistry();
     m_gest = m_env->creerGestionnaire(QStringLiteral("claire"), QStringLiteral("secret"));
-    m_res = creerResidenceTest(m_gest, QStringLiteral("Le \"Clos\" d'Anne"), &m_cage);
+    m_res = site::residence(m_gest, QStringLiteral("Le \"Clos\" d'Anne"), &m_cage);
     Declaration& d = etat();
     d.IdGest = m_gest;
     d.IdRes = m_res;
@@ -91,12 +94,12 @@ void TestAppartements::nouvelAppartementAffiche() {
 }
 
 void TestAppartements::appartementExistantAvecSesCles() {
-    const qint32 a = creerAppartTest(m_cage, QStringLiteral("B12"));
+    const qint32 a = site::appartement(m_cage, QStringLiteral("B12"));
     store::executer("UPDATE Appart SET COMMENTS = ? WHERE ID = ?", {"Famille \"Roux\"\n2e", a});
-    const qint32 autre = creerAppartTest(m_cage, QStringLiteral("B13"));
-    const qint32 k1 = creerCleTest(a, QStringLiteral("0A1B2C3D"), 2, "0");
-    creerCleTest(autre, QStringLiteral("FFFF0000"), 2, "0");
-    const qint32 k2 = creerCleTest(a, QStringLiteral("11223344"), 13, "14");
+    const qint32 autre = site::appartement(m_cage, QStringLiteral("B13"));
+    const qint32 k1 = site::cle(a, QStringLiteral("0A1B2C3D"), 2, "0");
+    site::cle(autre, QStringLiteral("FFFF0000"), 2, "0");
+    const qint32 k2 = site::cle(a, QStringLiteral("11223344"), 13, "14");
 
     Ecran* e = ouvrirAppart(a);
     QCOMPARE(Navigation::instance().codeAffiche(), QStringLiteral("Ecran Ap002"));
@@ -140,8 +143,8 @@ void TestAppartements::celluleDesCles() {
     QFETCH(QVariant, typeMontre);
     QFETCH(QVariant, couleurMontree);
     QFETCH(QString, legende);
-    const qint32 a = creerAppartTest(m_cage, QStringLiteral("A1"));
-    creerCleTest(a, QStringLiteral("0000ABCD"), type, couleur);
+    const qint32 a = site::appartement(m_cage, QStringLiteral("A1"));
+    site::cle(a, QStringLiteral("0000ABCD"), type, couleur);
     Ecran* e = ouvrirAppart(a);
     const QTableWidgetItem* celluleType = cles(e)->item(0, 1);
     const QTableWidgetItem* celluleCouleur = cles(e)->item(0, 2);
@@ -194,8 +197,8 @@ void TestAppartements::nouvelAppartementEnregistreResteOuvert() {
 }
 
 void TestAppartements::appartementExistantModifieRetourALaResidence() {
-    const qint32 a = creerAppartTest(m_cage, QStringLiteral("A1"));
-    creerCleTest(a, QStringLiteral("0000ABCD"), 2, "1");
+    const qint32 a = site::appartement(m_cage, QStringLiteral("A1"));
+    site::cle(a, QStringLiteral("0000ABCD"), 2, "1");
     Ecran* e = ouvrirAppart(a);
     // Saving under its own name, in another case, is allowed.
     nom(e)->setText(QStringLiteral("a1"));
@@ -226,8 +229,8 @@ void TestAppartements::enregistrementRefuse() {
     QFETCH(qint32, ouvert);
     QFETCH(QString, nomTape);
     QFETCH(QString, message);
-    creerAppartTest(m_cage, QStringLiteral("A \"1\""));
-    const qint32 b2 = creerAppartTest(m_cage, QStringLiteral("B2"));
+    site::appartement(m_cage, QStringLiteral("A \"1\""));
+    const qint32 b2 = site::appartement(m_cage, QStringLiteral("B2"));
     Ecran* e = ouvrirAppart(ouvert ? b2 : 0);
     nom(e)->setText(nomTape);
     nom(e)->setFocus();
@@ -250,9 +253,9 @@ void TestAppartements::nomsAcceptes_data() {
 void TestAppartements::nomsAcceptes() {
     QFETCH(QString, nomTape);
     qint32 autreCage = 0;
-    creerResidenceTest(m_gest, QStringLiteral("Autre"), &autreCage);
-    creerAppartTest(autreCage, QStringLiteral("A1"));
-    creerAppartTest(m_cage, QStringLiteral("AB1"));
+    site::residence(m_gest, QStringLiteral("Autre"), &autreCage);
+    site::appartement(autreCage, QStringLiteral("A1"));
+    site::appartement(m_cage, QStringLiteral("AB1"));
     Ecran* e = ouvrirAppart(0);
     nom(e)->setText(nomTape);
     QTest::mouseClick(bouton(e, "CmdEnregistrerApp"), Qt::LeftButton);
@@ -262,11 +265,11 @@ void TestAppartements::nomsAcceptes() {
 }
 
 void TestAppartements::suppression() {
-    const qint32 a = creerAppartTest(m_cage, QStringLiteral("A1"));
-    const qint32 garde = creerAppartTest(m_cage, QStringLiteral("A2"));
-    creerCleTest(a, QStringLiteral("00000001"), 2, "1");
-    creerCleTest(a, QStringLiteral("00000002"), 41, "3");
-    const qint32 cleGardee = creerCleTest(garde, QStringLiteral("00000003"), 2, "1");
+    const qint32 a = site::appartement(m_cage, QStringLiteral("A1"));
+    const qint32 garde = site::appartement(m_cage, QStringLiteral("A2"));
+    site::cle(a, QStringLiteral("00000001"), 2, "1");
+    site::cle(a, QStringLiteral("00000002"), 41, "3");
+    const qint32 cleGardee = site::cle(garde, QStringLiteral("00000003"), 2, "1");
     store::inserer("fiches", {{"IDAPPART", a}});
     Ecran* e = ouvrirAppart(a);
     m_env->dialogues.reponses << Reponse::Ok;
@@ -284,8 +287,8 @@ void TestAppartements::suppression() {
 }
 
 void TestAppartements::suppressionAnnulee() {
-    const qint32 a = creerAppartTest(m_cage, QStringLiteral("A1"));
-    creerCleTest(a, QStringLiteral("00000001"), 2, "1");
+    const qint32 a = site::appartement(m_cage, QStringLiteral("A1"));
+    site::cle(a, QStringLiteral("00000001"), 2, "1");
     Ecran* e = ouvrirAppart(a);
     m_env->dialogues.reponses << Reponse::Annuler;
     QTest::mouseClick(bouton(e, "CmdSupprimerApp"), Qt::LeftButton);
@@ -295,8 +298,36 @@ void TestAppartements::suppressionAnnulee() {
     QCOMPARE(etat().IdAppart, a);
 }
 
+void TestAppartements::entreeSurUnBoutonLePresse_data() {
+    QTest::addColumn<QString>("bouton");
+    QTest::addColumn<QString>("ecranApres");
+    QTest::addColumn<QStringList>("messages");
+    QTest::newRow("Retour") << "CmdRetour"
+                            << "PTV0003" << QStringList();
+    QTest::newRow("Supprimer l'appartement")
+        << "CmdSupprimerApp"
+        << "PTV0006" << QStringList{QStringLiteral("Voulez vous vraiment supprimer ?")};
+}
+
+// Enter with the focus on a button presses that button, not "Enregistrer l'appartement".
+void TestAppartements::entreeSurUnBoutonLePresse() {
+    QFETCH(QString, bouton);
+    QFETCH(QString, ecranApres);
+    QFETCH(QStringList, messages);
+    const qint32 a = site::appartement(m_cage, QStringLiteral("A1"));
+    Ecran* e = ouvrirAppart(a);
+    nom(e)->setText(QStringLiteral("pas enregistré"));
+    if (!messages.isEmpty())
+        m_env->dialogues.reponses << Reponse::Annuler;
+    appuyerEntreeSur(this->bouton(e, qPrintable(bouton)));
+    QCOMPARE(m_env->dialogues.textes(), messages);
+    QCOMPARE(nomEcranCourant(), ecranApres);
+    QCOMPARE(valeur("Appart", "NOM", a).toString(), QStringLiteral("A1"));
+    QCOMPARE(compterLignes("Appart"), 1);
+}
+
 void TestAppartements::retourVideLEtat() {
-    const qint32 a = creerAppartTest(m_cage, QStringLiteral("A1"));
+    const qint32 a = site::appartement(m_cage, QStringLiteral("A1"));
     for (bool parEchap : {false, true}) {
         Ecran* e = ouvrirAppart(a);
         nom(e)->setText(QStringLiteral("pas enregistré"));
@@ -311,9 +342,9 @@ void TestAppartements::retourVideLEtat() {
 }
 
 void TestAppartements::clicSurUneCle(bool ecranCleConnu) {
-    const qint32 a = creerAppartTest(m_cage, QStringLiteral("A1"));
-    creerCleTest(a, QStringLiteral("00000001"), 2, "1");
-    const qint32 k2 = creerCleTest(a, QStringLiteral("00000002"), 41, "3");
+    const qint32 a = site::appartement(m_cage, QStringLiteral("A1"));
+    site::cle(a, QStringLiteral("00000001"), 2, "1");
+    const qint32 k2 = site::cle(a, QStringLiteral("00000002"), 41, "3");
     Ecran* e = ouvrirAppart(a);
     etat().IdCle = 9;
     cliquerEntete(cles(e));

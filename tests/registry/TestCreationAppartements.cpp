@@ -1,7 +1,8 @@
 // Automatic apartment creation: the two prompts, the naming rule, the silent stops, the refusal
 // of counts that do not fit, and the residence screen opened again on the new apartments.
-#include "DonneesRegistre.h"
 #include "EnvironnementTest.h"
+#include "PiloteEcrans.h"
+#include "SiteTest.h"
 
 #include "registry/CreationAppartements.h"
 #include "registry/Ecrans.h"
@@ -54,7 +55,7 @@ void TestCreationAppartements::init() {
     m_env->copierLangues();
     enregistrerEcransRegistry();
     m_gest = m_env->creerGestionnaire(QStringLiteral("claire"), QStringLiteral("secret"));
-    m_res = creerResidenceTest(m_gest, QStringLiteral("Les Tilleuls"), &m_cage);
+    m_res = site::residence(m_gest, QStringLiteral("Les Tilleuls"), &m_cage);
     etat().IdGest = m_gest;
 }
 
@@ -134,8 +135,8 @@ void TestCreationAppartements::appartementsCreesEtNommes() {
     QFETCH(Saisie, racine);
     QFETCH(QStringList, noms);
     qint32 autreCage = 0;
-    creerResidenceTest(m_gest, QStringLiteral("Autre"), &autreCage);
-    creerAppartTest(autreCage, QStringLiteral("X"));
+    site::residence(m_gest, QStringLiteral("Autre"), &autreCage);
+    site::appartement(autreCage, QStringLiteral("X"));
     Ecran* e = ouvrirResidence();
     m_env->dialogues.saisies << Saisie(nombre) << racine;
     cliquerCreationAuto(e);

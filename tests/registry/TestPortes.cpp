@@ -1,7 +1,8 @@
 // Door screen: a new door as its three rows, an existing door renamed or given a new code, the
 // checks of the save in order, Enter and Escape, and the deletion with its refusal.
-#include "DonneesRegistre.h"
 #include "EnvironnementTest.h"
+#include "PiloteEcrans.h"
+#include "SiteTest.h"
 
 #include "registry/Ecrans.h"
 #include "shell/Declaration.h"
@@ -33,6 +34,8 @@ private slots:
     void porteExistanteModifiee();
     void entreePasseDuNomAuCodePuisEnregistre();
     void retourSansEnregistrer();
+    void entreeSurUnBoutonLePresse_data();
+    void entreeSurUnBoutonLePresse();
     void suppressionAnnulee();
     void suppressionRefuseeQuandUneAutorisationUtiliseLaPorte();
     void suppressionDeLaPorte();
@@ -59,7 +62,7 @@ void TestPortes::init() {
     m_env->copierLangues();
     enregistrerEcransRegistry();
     m_gest = m_env->creerGestionnaire(QStringLiteral("claire"), QStringLiteral("secret"));
-    m_res = creerResidenceTest(m_gest, QStringLiteral("Les Tilleuls"), &m_cage);
+    m_res = site::residence(m_gest, QStringLiteral("Les Tilleuls"), &m_cage);
     Declaration& d = etat();
     d.IdGest = m_gest;
     d.IdRes = m_res;
@@ -231,7 +234,8 @@ void TestPortes::enregistrementRefuse() {
     QFETCH(QString, message);
     QFETCH(QString, champFautif);
     QFETCH(QString, texteApres);
-    creerPorteTest(m_gest, m_res, QStringLiteral("Hall \"a\""), QStringLiteral("11111111"));
+    site::porte(m_gest, m_res, QStringLiteral("Hall \"a\""), true, false,
+                QStringLiteral("11111111"));
     const int avant = lignesDesPortes();
     Ecran* e = ouvrirPorte(0);
     taper(champ(e, "TxtNom"), nomTape);
@@ -267,8 +271,8 @@ void TestPortes::porteNeuveRefuseeParLaBaseNeLaisseRien() {
 }
 
 void TestPortes::memeNomDansUneAutreResidence() {
-    const qint32 autre = creerResidenceTest(m_gest, QStringLiteral("Autre"));
-    creerPorteTest(m_gest, autre, QStringLiteral("Hall"), QStringLiteral("11111111"));
+    const qint32 autre = site::residence(m_gest, QStringLiteral("Autre"));
+    site::porte(m_gest, autre, QStringLiteral("Hall"), true, false, QStringLiteral("11111111"));
     Ecran* e = ouvrirPorte(0);
     taper(champ(e, "TxtNom"), QStringLiteral("Hall"));
     taper(champ(e, "TxtSerie"), QStringLiteral("11111111"));
@@ -280,8 +284,8 @@ void TestPortes::memeNomDansUneAutreResidence() {
 }
 
 void TestPortes::porteExistanteAffichee() {
-    const PorteTest p = creerPorteTest(m_gest, m_res, QStringLiteral("Portail 'Est'"),
-                                       QStringLiteral("87654321"), false, true);
+    const site::Porte p = site::porte(m_gest, m_res, QStringLiteral("Portail 'Est'"), false, true,
+                                      QStringLiteral("87654321"));
     Ecran* e = ouvrirPorte(p.acces);
     QCOMPARE(Navigation::instance().codeAffiche(), QStringLiteral("Ecran CAc02"));
     QCOMPARE(champ(e, "TxtNom")->text(), QStringLiteral("Portail 'Est'"));
@@ -298,10 +302,10 @@ void TestPortes::porteExistanteAffichee() {
 }
 
 void TestPortes::porteExistanteModifiee() {
-    const PorteTest p =
-        creerPorteTest(m_gest, m_res, QStringLiteral("Hall"), QStringLiteral("12345678"));
-    const PorteTest autre =
-        creerPorteTest(m_gest, m_res, QStringLiteral("Cave"), QStringLiteral("22222222"));
+    const site::Porte p =
+        site::porte(m_gest, m_res, QStringLiteral("Hall"), true, false, QStringLiteral("12345678"));
+    const site::Porte autre =
+        site::porte(m_gest, m_res, QStringLiteral("Cave"), true, false, QStringLiteral("22222222"));
     Ecran* e = ouvrirPorte(p.acces);
     champ(e, "TxtNom")->setText(QStringLiteral("Hall d'entrée"));
     champ(e, "TxtSerie")->setText(QStringLiteral("99999999"));
@@ -336,8 +340,8 @@ void TestPortes::entreePasseDuNomAuCodePuisEnregistre() {
 }
 
 void TestPortes::retourSansEnregistrer() {
-    const PorteTest p =
-        creerPorteTest(m_gest, m_res, QStringLiteral("Hall"), QStringLiteral("12345678"));
+    const site::Porte p =
+        site::porte(m_gest, m_res, QStringLiteral("Hall"), true, false, QStringLiteral("12345678"));
     for (bool parEchap : {false, true}) {
         Ecran* e = ouvrirPorte(p.acces);
         champ(e, "TxtNom")->setText(QStringLiteral("Autre nom"));
@@ -351,9 +355,38 @@ void TestPortes::retourSansEnregistrer() {
     }
 }
 
+void TestPortes::entreeSurUnBoutonLePresse_data() {
+    QTest::addColumn<QString>("bouton");
+    QTest::addColumn<QString>("ecranApres");
+    QTest::addColumn<QStringList>("messages");
+    QTest::newRow("Retour") << "CmdRetour"
+                            << "PTV0003" << QStringList();
+    QTest::newRow("Supprimer") << "CmdSupprimer"
+                               << "PTV0004"
+                               << QStringList{QStringLiteral("Voulez vous vraiment supprimer ?")};
+}
+
+// Enter with the focus on a button presses that button; the door is not saved.
+void TestPortes::entreeSurUnBoutonLePresse() {
+    QFETCH(QString, bouton);
+    QFETCH(QString, ecranApres);
+    QFETCH(QStringList, messages);
+    const site::Porte p =
+        site::porte(m_gest, m_res, QStringLiteral("Hall"), true, false, QStringLiteral("12345678"));
+    Ecran* e = ouvrirPorte(p.acces);
+    champ(e, "TxtNom")->setText(QStringLiteral("Autre nom"));
+    if (!messages.isEmpty())
+        m_env->dialogues.reponses << Reponse::Annuler;
+    appuyerEntreeSur(this->bouton(e, qPrintable(bouton)));
+    QCOMPARE(m_env->dialogues.textes(), messages);
+    QCOMPARE(nomEcranCourant(), ecranApres);
+    QCOMPARE(valeur("Acces", "NOM", p.acces).toString(), QStringLiteral("Hall"));
+    QCOMPARE(lignesDesPortes(), 3);
+}
+
 void TestPortes::suppressionAnnulee() {
-    const PorteTest p =
-        creerPorteTest(m_gest, m_res, QStringLiteral("Hall"), QStringLiteral("12345678"));
+    const site::Porte p =
+        site::porte(m_gest, m_res, QStringLiteral("Hall"), true, false, QStringLiteral("12345678"));
     Ecran* e = ouvrirPorte(p.acces);
     m_env->dialogues.reponses << Reponse::Annuler;
     QTest::mouseClick(bouton(e, "CmdSupprimer"), Qt::LeftButton);
@@ -367,10 +400,10 @@ void TestPortes::suppressionAnnulee() {
 }
 
 void TestPortes::suppressionRefuseeQuandUneAutorisationUtiliseLaPorte() {
-    const PorteTest p =
-        creerPorteTest(m_gest, m_res, QStringLiteral("Hall"), QStringLiteral("12345678"));
-    const qint32 aut = creerAutorisationTest(m_gest, QStringLiteral("Résidents"));
-    autoriserPorteTest(aut, p.acces, m_res);
+    const site::Porte p =
+        site::porte(m_gest, m_res, QStringLiteral("Hall"), true, false, QStringLiteral("12345678"));
+    const qint32 aut = site::autorisation(m_gest, QStringLiteral("Résidents"));
+    site::autoriser(aut, p.acces, m_res);
     Ecran* e = ouvrirPorte(p.acces);
     m_env->dialogues.reponses << Reponse::Ok;
     QTest::mouseClick(bouton(e, "CmdSupprimer"), Qt::LeftButton);
@@ -387,15 +420,15 @@ void TestPortes::suppressionRefuseeQuandUneAutorisationUtiliseLaPorte() {
 }
 
 void TestPortes::suppressionDeLaPorte() {
-    const PorteTest p =
-        creerPorteTest(m_gest, m_res, QStringLiteral("Hall"), QStringLiteral("12345678"));
-    const PorteTest garde =
-        creerPorteTest(m_gest, m_res, QStringLiteral("Cave"), QStringLiteral("22222222"));
+    const site::Porte p =
+        site::porte(m_gest, m_res, QStringLiteral("Hall"), true, false, QStringLiteral("12345678"));
+    const site::Porte garde =
+        site::porte(m_gest, m_res, QStringLiteral("Cave"), true, false, QStringLiteral("22222222"));
     const qint32 pass = store::inserer("Pass", {{"IDGEST", m_gest}, {"NOM", "Gardien"}});
     store::inserer("PassPorte", {{"IDPASS", pass}, {"IDACCES", p.acces}});
     store::inserer("PassPorte", {{"IDPASS", pass}, {"IDACCES", garde.acces}});
-    const qint32 aut = creerAutorisationTest(m_gest, QStringLiteral("Cave seule"));
-    autoriserPorteTest(aut, garde.acces, m_res);
+    const qint32 aut = site::autorisation(m_gest, QStringLiteral("Cave seule"));
+    site::autoriser(aut, garde.acces, m_res);
 
     Ecran* e = ouvrirPorte(p.acces);
     m_env->dialogues.reponses << Reponse::Ok;

@@ -1,7 +1,8 @@
 // Residence list and residence screen: listing, opening, saving with its checks, the deletion
 // cascade, the ways in and out and the shared state they leave.
-#include "DonneesRegistre.h"
 #include "EnvironnementTest.h"
+#include "PiloteEcrans.h"
+#include "SiteTest.h"
 
 #include "registry/Ecrans.h"
 #include "shell/Declaration.h"
@@ -49,6 +50,8 @@ private slots:
     void boutonsQuiEnregistrentDAbord_data();
     void boutonsQuiEnregistrentDAbord();
     void entreeEnregistreSaufDansLeCommentaire();
+    void entreeSurUnBoutonLePresse_data();
+    void entreeSurUnBoutonLePresse();
     void retourVideLEtatEtRouvreLaListe();
     void suppressionAnnuleeNeTouchePasLaBase();
     void suppressionEnCascade();
@@ -92,11 +95,11 @@ void TestResidences::listeDuGestionnaireParNom() {
     QFETCH(bool, aspectBravena);
     QFETCH(bool, entreeVisible);
     etat().AspectBravena = aspectBravena;
-    creerResidenceTest(m_gest, QStringLiteral("les Pins"), nullptr, QStringLiteral("3 rue Haute"),
-                       QStringLiteral("Bât. B"));
-    creerResidenceTest(m_gest, QStringLiteral("Acacias"), nullptr, QStringLiteral("1 place"));
-    creerResidenceTest(m_autreGest, QStringLiteral("Chez Paul"));
-    creerResidenceTest(m_gest, QStringLiteral("Les \"Tilleuls\""));
+    site::residence(m_gest, QStringLiteral("les Pins"), nullptr, QStringLiteral("3 rue Haute"),
+                    QStringLiteral("Bât. B"));
+    site::residence(m_gest, QStringLiteral("Acacias"), nullptr, QStringLiteral("1 place"));
+    site::residence(m_autreGest, QStringLiteral("Chez Paul"));
+    site::residence(m_gest, QStringLiteral("Les \"Tilleuls\""));
 
     Ecran* liste = ouvrirEcran(QStringLiteral("PTV0002"));
     auto* grille = enfant<QTableWidget>(liste, "MsgResidence");
@@ -113,9 +116,9 @@ void TestResidences::listeDuGestionnaireParNom() {
 
 void TestResidences::clicSurUneResidenceOuvreSonEcran() {
     qint32 cageB = 0;
-    creerResidenceTest(m_gest, QStringLiteral("A"));
-    const qint32 b = creerResidenceTest(m_gest, QStringLiteral("B l'\"île\""), &cageB,
-                                        QStringLiteral("2 quai"), QStringLiteral("Porte 4"));
+    site::residence(m_gest, QStringLiteral("A"));
+    const qint32 b = site::residence(m_gest, QStringLiteral("B l'\"île\""), &cageB,
+                                     QStringLiteral("2 quai"), QStringLiteral("Porte 4"));
     store::executer(QStringLiteral("UPDATE Residence SET CP = '75001', VILLE = 'Paris', "
                                    "COMMENTS = 'ligne 1\nligne 2' WHERE ID = ?"),
                     {b});
@@ -141,7 +144,7 @@ void TestResidences::clicSurUneResidenceOuvreSonEcran() {
 }
 
 void TestResidences::clicSurLEnteteNOuvreRien() {
-    creerResidenceTest(m_gest, QStringLiteral("A"));
+    site::residence(m_gest, QStringLiteral("A"));
     etat().IdRes = 42;
     Ecran* liste = ouvrirEcran(QStringLiteral("PTV0002"));
     QVERIFY(!Navigation::instance().entreeAutorisationsVisible());
@@ -189,7 +192,7 @@ void TestResidences::nouvelleResidenceEnregistreeAvecSaCage_data() {
 void TestResidences::nouvelleResidenceEnregistreeAvecSaCage() {
     QFETCH(QString, nomTape);
     // Another residence whose name differs only by the blanks of the typed one.
-    creerResidenceTest(m_autreGest, QStringLiteral("Les Pins"));
+    site::residence(m_autreGest, QStringLiteral("Les Pins"));
     etat().IdRes = 0;
     Ecran* e = ouvrirEcran(QStringLiteral("PTV0003"));
     Navigation::instance().afficherEntreeAutorisations(false);
@@ -253,8 +256,8 @@ void TestResidences::enregistrementRefuse() {
     QFETCH(QString, nomTape);
     QFETCH(QString, message);
     QFETCH(QString, champApres);
-    creerResidenceTest(m_autreGest, QStringLiteral("Acacias"));
-    creerResidenceTest(m_gest, QStringLiteral("Le  \"Clos\""));
+    site::residence(m_autreGest, QStringLiteral("Acacias"));
+    site::residence(m_gest, QStringLiteral("Le  \"Clos\""));
     const int residences = compterLignes("Residence");
     const int cages = compterLignes("Cage");
     etat().IdRes = 0;
@@ -292,8 +295,8 @@ void TestResidences::residenceSansSaCageNEstPasEnregistree() {
 
 void TestResidences::residenceExistanteModifieeRetourALaListe() {
     qint32 cage = 0;
-    const qint32 id = creerResidenceTest(m_gest, QStringLiteral("Vieux nom"), &cage);
-    creerResidenceTest(m_gest, QStringLiteral("Voisine"));
+    const qint32 id = site::residence(m_gest, QStringLiteral("Vieux nom"), &cage);
+    site::residence(m_gest, QStringLiteral("Voisine"));
     Ecran* e = ouvrirResidence(id, cage);
     // Saving again under its own name (other case) is allowed.
     nom(e)->setText(QStringLiteral("VIEUX NOM"));
@@ -316,15 +319,15 @@ void TestResidences::residenceExistanteModifieeRetourALaListe() {
 
 void TestResidences::portesListeesParNomAvecLeurType() {
     qint32 cage = 0;
-    const qint32 id = creerResidenceTest(m_gest, QStringLiteral("R"), &cage);
-    const qint32 autre = creerResidenceTest(m_gest, QStringLiteral("Autre"));
-    creerPorteTest(m_gest, id, QStringLiteral("portail"), QStringLiteral("00000003"), false, true);
-    creerPorteTest(m_gest, id, QStringLiteral("Hall"), QStringLiteral("12345678"));
-    creerPorteTest(m_gest, id, QStringLiteral("Cave"), QStringLiteral("87654321"), false, false);
-    const PorteTest cage2 =
-        creerPorteTest(m_gest, id, QStringLiteral("Escalier"), QStringLiteral("11111111"));
+    const qint32 id = site::residence(m_gest, QStringLiteral("R"), &cage);
+    const qint32 autre = site::residence(m_gest, QStringLiteral("Autre"));
+    site::porte(m_gest, id, QStringLiteral("portail"), false, true, QStringLiteral("00000003"));
+    site::porte(m_gest, id, QStringLiteral("Hall"), true, false, QStringLiteral("12345678"));
+    site::porte(m_gest, id, QStringLiteral("Cave"), false, false, QStringLiteral("87654321"));
+    const site::Porte cage2 = site::porte(m_gest, id, QStringLiteral("Escalier"), true, false,
+                                          QStringLiteral("11111111"));
     store::executer(QStringLiteral("UPDATE Acces SET IDCAG = 3 WHERE ID = ?"), {cage2.acces});
-    creerPorteTest(m_gest, autre, QStringLiteral("Ailleurs"), QStringLiteral("22222222"));
+    site::porte(m_gest, autre, QStringLiteral("Ailleurs"), true, false, QStringLiteral("22222222"));
 
     Ecran* e = ouvrirResidence(id, cage);
     auto* grille = enfant<QTableWidget>(e, "MsgPorte");
@@ -339,16 +342,16 @@ void TestResidences::portesListeesParNomAvecLeurType() {
 void TestResidences::appartementsListesAvecLeurNombreDeCles() {
     qint32 cage = 0;
     qint32 autreCage = 0;
-    const qint32 id = creerResidenceTest(m_gest, QStringLiteral("R"), &cage);
-    creerResidenceTest(m_gest, QStringLiteral("Autre"), &autreCage);
-    const qint32 b2 = creerAppartTest(cage, QStringLiteral("B2"));
-    const qint32 a1 = creerAppartTest(cage, QStringLiteral("a1"));
-    creerAppartTest(cage, QStringLiteral("C3"));
-    const qint32 ailleurs = creerAppartTest(autreCage, QStringLiteral("A0"));
+    const qint32 id = site::residence(m_gest, QStringLiteral("R"), &cage);
+    site::residence(m_gest, QStringLiteral("Autre"), &autreCage);
+    const qint32 b2 = site::appartement(cage, QStringLiteral("B2"));
+    const qint32 a1 = site::appartement(cage, QStringLiteral("a1"));
+    site::appartement(cage, QStringLiteral("C3"));
+    const qint32 ailleurs = site::appartement(autreCage, QStringLiteral("A0"));
     for (const char* s : {"0A0B0C0D", "0A0B0C0E", "0A0B0C0F"})
-        creerCleTest(b2, QString::fromLatin1(s), 2, "1");
-    creerCleTest(a1, QStringLiteral("01020304"), 41, "3");
-    creerCleTest(ailleurs, QStringLiteral("FFFFFFFF"), 2, "1");
+        site::cle(b2, QString::fromLatin1(s), 2, "1");
+    site::cle(a1, QStringLiteral("01020304"), 41, "3");
+    site::cle(ailleurs, QStringLiteral("FFFFFFFF"), 2, "1");
 
     Ecran* e = ouvrirResidence(id, cage);
     auto* grille = enfant<QTableWidget>(e, "MsgAppart");
@@ -360,9 +363,10 @@ void TestResidences::appartementsListesAvecLeurNombreDeCles() {
 
 void TestResidences::clicsVersPorteEtAppartement() {
     qint32 cage = 0;
-    const qint32 id = creerResidenceTest(m_gest, QStringLiteral("R"), &cage);
-    const PorteTest hall = creerPorteTest(m_gest, id, QStringLiteral("Hall"), "12345678");
-    const qint32 a1 = creerAppartTest(cage, QStringLiteral("A1"));
+    const qint32 id = site::residence(m_gest, QStringLiteral("R"), &cage);
+    const site::Porte hall =
+        site::porte(m_gest, id, QStringLiteral("Hall"), true, false, "12345678");
+    const qint32 a1 = site::appartement(cage, QStringLiteral("A1"));
 
     Ecran* e = ouvrirResidence(id, cage);
     etat().IdAcces = 99;
@@ -435,9 +439,39 @@ void TestResidences::entreeEnregistreSaufDansLeCommentaire() {
              QStringLiteral("ligne 1\nligne 2"));
 }
 
+void TestResidences::entreeSurUnBoutonLePresse_data() {
+    QTest::addColumn<QString>("nomBouton");
+    QTest::addColumn<QString>("ecranApres");
+    QTest::addColumn<QStringList>("messages");
+    QTest::newRow("Retour") << "CmdRetour"
+                            << "PTV0002" << QStringList();
+    QTest::newRow("Supprimer la résidence")
+        << "CmdSupprimerRes"
+        << "PTV0003" << QStringList{QStringLiteral("Voulez vous vraiment supprimer ?")};
+    QTest::newRow("Ajouter une centrale") << "CmdAjouterCentrale"
+                                          << "PTV0004" << QStringList();
+}
+
+// Enter with the focus on a button presses that button, not "Enregistrer la résidence".
+void TestResidences::entreeSurUnBoutonLePresse() {
+    QFETCH(QString, nomBouton);
+    QFETCH(QString, ecranApres);
+    QFETCH(QStringList, messages);
+    qint32 cage = 0;
+    const qint32 id = site::residence(m_gest, QStringLiteral("R"), &cage);
+    Ecran* e = ouvrirResidence(id, cage);
+    nom(e)->setText(QStringLiteral("Pas enregistré"));
+    if (!messages.isEmpty())
+        m_env->dialogues.reponses << Reponse::Annuler;
+    appuyerEntreeSur(bouton(e, qPrintable(nomBouton)));
+    QCOMPARE(m_env->dialogues.textes(), messages);
+    QCOMPARE(nomEcranCourant(), ecranApres);
+    QCOMPARE(valeur("Residence", "NOM", id).toString(), QStringLiteral("R"));
+}
+
 void TestResidences::retourVideLEtatEtRouvreLaListe() {
     qint32 cage = 0;
-    const qint32 id = creerResidenceTest(m_gest, QStringLiteral("R"), &cage);
+    const qint32 id = site::residence(m_gest, QStringLiteral("R"), &cage);
     Ecran* e = ouvrirResidence(id, cage);
     QTest::keyClick(nom(e), Qt::Key_Escape);
     QCOMPARE(etat().IdRes, 0);
@@ -452,8 +486,8 @@ void TestResidences::retourVideLEtatEtRouvreLaListe() {
 
 void TestResidences::suppressionAnnuleeNeTouchePasLaBase() {
     qint32 cage = 0;
-    const qint32 id = creerResidenceTest(m_gest, QStringLiteral("R"), &cage);
-    creerAppartTest(cage, QStringLiteral("A1"));
+    const qint32 id = site::residence(m_gest, QStringLiteral("R"), &cage);
+    site::appartement(cage, QStringLiteral("A1"));
     Ecran* e = ouvrirResidence(id, cage);
     m_env->dialogues.reponses << Reponse::Annuler;
     QTest::mouseClick(bouton(e, "CmdSupprimerRes"), Qt::LeftButton);
@@ -473,25 +507,26 @@ namespace {
 struct Site {
     qint32 res = 0;
     qint32 cage = 0;
-    PorteTest hall;
-    PorteTest portail;
+    site::Porte hall;
+    site::Porte portail;
     qint32 autorisation = 0;
     qint32 appart = 0;
 };
 
 Site creerSite(qint32 gest, const QString& nom) {
     Site s;
-    s.res = creerResidenceTest(gest, nom, &s.cage);
-    s.hall = creerPorteTest(gest, s.res, QStringLiteral("Hall"), QStringLiteral("12345678"));
-    s.portail =
-        creerPorteTest(gest, s.res, QStringLiteral("Portail"), QStringLiteral("87654321"), 0, 1);
-    s.autorisation = creerAutorisationTest(gest, nom + QStringLiteral(" résidents"));
-    autoriserPorteTest(s.autorisation, s.hall.acces, s.res);
-    autoriserPorteTest(s.autorisation, s.portail.acces, s.res);
-    s.appart = creerAppartTest(s.cage, QStringLiteral("A1"));
-    creerAppartTest(s.cage, QStringLiteral("A2"));
-    creerCleTest(s.appart, nom.left(1) + QStringLiteral("0000001"), 2, "1");
-    creerCleTest(s.appart, nom.left(1) + QStringLiteral("0000002"), 41, "3");
+    s.res = site::residence(gest, nom, &s.cage);
+    s.hall =
+        site::porte(gest, s.res, QStringLiteral("Hall"), true, false, QStringLiteral("12345678"));
+    s.portail = site::porte(gest, s.res, QStringLiteral("Portail"), false, true,
+                            QStringLiteral("87654321"));
+    s.autorisation = site::autorisation(gest, nom + QStringLiteral(" résidents"));
+    site::autoriser(s.autorisation, s.hall.acces, s.res);
+    site::autoriser(s.autorisation, s.portail.acces, s.res);
+    s.appart = site::appartement(s.cage, QStringLiteral("A1"));
+    site::appartement(s.cage, QStringLiteral("A2"));
+    site::cle(s.appart, nom.left(1) + QStringLiteral("0000001"), 2, "1");
+    site::cle(s.appart, nom.left(1) + QStringLiteral("0000002"), 41, "3");
     store::inserer("fiches", {{"IDAPPART", s.appart}});
     store::inserer("codeclavier", {{"IDACCES", s.hall.acces}});
     store::inserer("codeouv", {{"IDACCES", s.portail.acces}});
@@ -531,8 +566,8 @@ void TestResidences::suppressionEnCascade() {
     store::inserer("PassPorte", {{"IDPASS", pass}, {"IDACCES", s.hall.acces}});
     // A door of the residence wired to a terminal of another residence's central unit: that
     // terminal stays, detached.
-    const PorteTest prete =
-        creerPorteTest(m_gest, s.res, QStringLiteral("Prêtée"), QStringLiteral("55555555"));
+    const site::Porte prete = site::porte(m_gest, s.res, QStringLiteral("Prêtée"), true, false,
+                                          QStringLiteral("55555555"));
     store::executer("UPDATE Acces SET IDRES = ? WHERE ID = ?", {r.res, prete.acces});
     const int lignesS = lignesDuSite(s);
     const int bornierS = compterLignes("Bornier");

@@ -314,6 +314,7 @@ void TestImpressions::fenetreEnregistreEnPdf() {
     QVERIFY(pdf);
 
     // Cancelled: nothing written. Chosen without extension: ".pdf" added.
+    m_env->dialogues.fichiers.enqueue(QString());
     QTest::mouseClick(pdf, Qt::LeftButton);
     QCOMPARE(m_env->dialogues.filtresProposes.value(0), QStringList{"Fichiers PDF (*.pdf)"});
     m_env->dialogues.fichiers.enqueue(m_env->chemin("Tilleuls"));

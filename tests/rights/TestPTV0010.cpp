@@ -1,6 +1,7 @@
 // The authorisation screen: list, selection, create and modify with the door grid, the checks on
 // saving, delete, cancel, activation and the way back; and the residence's authorisation list.
 #include "EnvironnementTest.h"
+#include "PiloteEcrans.h"
 #include "SiteTest.h"
 
 #include "rights/Ecrans.h"
@@ -100,6 +101,8 @@ private slots:
     void supprimerRefuseQuandDesClesLUtilisent();
     void supprimerLaDerniereLigneSelectionneLaPrecedente();
     void retourAuMenu();
+    void entreeSurUnBoutonLePresse_data();
+    void entreeSurUnBoutonLePresse();
     void retourDepuisLaFenetreModale();
 
 private:
@@ -552,6 +555,7 @@ void TestPTV0010::supprimer() {
     etat().IdAutorisChoisie = QString::number(m_gardien);
     QVERIFY(ouvrirEcran());
     // Cancelled: nothing happens.
+    m_env->dialogues.reponses.enqueue(Reponse::Annuler);
     cliquer("CmdSupprimerAut");
     QCOMPARE(m_env->dialogues.textes(), QStringList{"Voulez vous vraiment supprimer ?"});
     QCOMPARE(m_env->dialogues.messages[0].icone, Icone::Question);
@@ -629,6 +633,42 @@ void TestPTV0010::retourAuMenu() {
     QVERIFY(ouvrirEcran());
     QTest::keyClick(liste(), Qt::Key_Escape);
     QTRY_VERIFY(!m_ecran);
+}
+
+void TestPTV0010::entreeSurUnBoutonLePresse_data() {
+    QTest::addColumn<bool>("edition"); // the edit view is open, with a door marked
+    QTest::addColumn<QString>("bouton");
+    QTest::addColumn<QStringList>("messages");
+    QTest::addColumn<bool>("ferme");
+    QTest::newRow("Retour from the edit view") << true << "CmdRetour" << QStringList() << true;
+    QTest::newRow("Retour from the list view") << false << "CmdRetour" << QStringList() << true;
+    QTest::newRow("Supprimer") << false << "CmdSupprimerAut"
+                               << QStringList{"Voulez vous vraiment supprimer ?"} << false;
+}
+
+// Enter with the focus on a button presses that button; nothing is saved.
+void TestPTV0010::entreeSurUnBoutonLePresse() {
+    QFETCH(bool, edition);
+    QFETCH(QString, bouton);
+    QFETCH(QStringList, messages);
+    QFETCH(bool, ferme);
+    etat().IdAutorisChoisie = QString::number(m_residents);
+    QVERIFY(ouvrirEcran());
+    if (edition) {
+        cliquer("CmdModifierAut");
+        marquer("Portail");
+    }
+    if (!messages.isEmpty())
+        m_env->dialogues.reponses.enqueue(Reponse::Annuler);
+    appuyerEntreeSur(enfant<QPushButton>(qPrintable(bouton)));
+    QCOMPARE(m_env->dialogues.textes(), messages);
+    if (ferme)
+        QTRY_VERIFY(!m_ecran);
+    else
+        QVERIFY(m_ecran && m_ecran->isVisible());
+    QCOMPARE(store::Requete("SELECT ID FROM Autorisation").nombre(), 2);
+    QCOMPARE(lignesAutoAcces(m_residents),
+             (QList<LigneAutoAcces>{{m_hall, 1, 0, m_res}, {m_parking, 0, 1, m_res}}));
 }
 
 void TestPTV0010::retourDepuisLaFenetreModale() {

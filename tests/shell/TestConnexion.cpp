@@ -34,6 +34,11 @@ private slots:
     void verificationsDeConnexion_data();
     void verificationsDeConnexion();
     void identifiantNettoyeEtSansCasse();
+    void identifiantDeQuaranteCaracteres();
+    void sansParametreLeMotDePasseParDefaut();
+    void entreeUneSeuleConnexion();
+    void entreeSurUnBoutonLePresse_data();
+    void entreeSurUnBoutonLePresse();
     void passageEntreLesPanneaux();
     void verificationsDuCompte_data();
     void verificationsDuCompte();
@@ -158,7 +163,7 @@ void TestConnexion::verificationsDeConnexion() {
 void TestConnexion::identifiantNettoyeEtSansCasse() {
     const qint32 id = m_env->creerGestionnaire("Le Gardien", "secret1");
     ouvrir();
-    QCOMPARE(champ("TxtIdentifiant")->maxLength(), 20);
+    QCOMPARE(champ("TxtIdentifiant")->maxLength(), 40);
     QCOMPARE(champ("TxtMotDePasse")->maxLength(), 8);
     champ("TxtIdentifiant")->setText("  le   GARDIEN ");
     champ("TxtMotDePasse")->setText("secret1");
@@ -167,6 +172,73 @@ void TestConnexion::identifiantNettoyeEtSansCasse() {
     QCOMPARE(etat().IdGest, id);
     QVERIFY(PTV0001::instance());
     QTRY_VERIFY(!m_ecran); // closed and deleted
+}
+
+// An account may have a 40-character identifier: its manager can type it all to log in.
+void TestConnexion::identifiantDeQuaranteCaracteres() {
+    const QString identifiant = QString("gestionnaire.") + QString(27, QChar('x'));
+    QCOMPARE(identifiant.size(), 40);
+    const qint32 id = m_env->creerGestionnaire(identifiant, "secret1");
+    ouvrir();
+    champ("TxtIdentifiant")->clear();
+    QTest::keyClicks(champ("TxtIdentifiant"), identifiant + "yz"); // two too many
+    QCOMPARE(champ("TxtIdentifiant")->text(), identifiant);
+    champ("TxtMotDePasse")->setText("secret1");
+    QVERIFY(m_ecran->connecter());
+    QCOMPARE(etat().IdGest, id);
+}
+
+// Without the setting (no Portiva.ini, or an older one) the field holds the documented default, so
+// start-up tells of a wrong password rather than of a missing one.
+void TestConnexion::sansParametreLeMotDePasseParDefaut() {
+    m_env->ecrireFichier("Portiva.ini", "[System]\nLangue=Fr\n");
+    m_env->creerGestionnaire("admin", "autre");
+    m_ecran = new PTV0014;
+    QCOMPARE(champ("TxtMotDePasse")->text(), QString("2580"));
+    QVERIFY(!m_ecran->connecter());
+    QCOMPARE(m_env->dialogues.textes(),
+             QStringList{"L'identifiant ou le mot de passe est incorrect !"});
+}
+
+// Enter in a login field logs in once: one refusal, not one per way of handling the key.
+void TestConnexion::entreeUneSeuleConnexion() {
+    m_env->creerGestionnaire("admin", "2580");
+    ouvrir();
+    champ("TxtMotDePasse")->setText("0000");
+    champ("TxtMotDePasse")->setFocus();
+    QTest::keyClick(champ("TxtMotDePasse"), Qt::Key_Return);
+    QCOMPARE(m_env->dialogues.textes(),
+             QStringList{"L'identifiant ou le mot de passe est incorrect !"});
+    QVERIFY(!PTV0001::instance());
+}
+
+void TestConnexion::entreeSurUnBoutonLePresse_data() {
+    QTest::addColumn<bool>("panneauCompte"); // the account panel is shown first
+    QTest::addColumn<QString>("bouton");
+    QTest::addColumn<QString>("panneauApres");
+    QTest::newRow("Créer un compte") << false << "CmdCreerCompte"
+                                     << "FraCompte";
+    QTest::newRow("Retour") << true << "CmdRetour"
+                            << "FraConnexion";
+}
+
+// Enter with the focus on a button presses that button, not "Connexion".
+void TestConnexion::entreeSurUnBoutonLePresse() {
+    QFETCH(bool, panneauCompte);
+    QFETCH(QString, bouton);
+    QFETCH(QString, panneauApres);
+    m_env->creerGestionnaire("admin", "2580");
+    ouvrir();
+    if (panneauCompte)
+        m_ecran->afficherCompte();
+    auto* cible = m_ecran->findChild<QPushButton*>(bouton);
+    cible->setFocus();
+    QCOMPARE(QApplication::focusWidget(), cible);
+    QTest::keyClick(cible, Qt::Key_Return);
+    QVERIFY(m_ecran->findChild<QWidget*>(panneauApres)->isVisible());
+    QVERIFY(m_env->dialogues.messages.isEmpty());
+    QCOMPARE(etat().IdGest, 0);
+    QVERIFY(!PTV0001::instance());
 }
 
 void TestConnexion::passageEntreLesPanneaux() {

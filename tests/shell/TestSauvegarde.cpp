@@ -161,6 +161,7 @@ void TestSauvegarde::parcourir() {
     QCOMPARE(m_env->dialogues.filtresChoisis.value(0), 1);
     QCOMPARE(chemin()->text(), m_env->chemin("choisie.mdb"));
     // Cancelled: the path stays.
+    m_env->dialogues.fichiers.enqueue(QString());
     QTest::mouseClick(bouton, Qt::LeftButton);
     QCOMPARE(chemin()->text(), m_env->chemin("choisie.mdb"));
 }
@@ -289,6 +290,8 @@ void TestSauvegarde::restaurationAvantLaQuestion() {
     store::executer("DELETE FROM Residence");
     const QByteArray avant = lire(etat().CheminBase);
     choisir("OptRestaurer", fichier.isEmpty() ? QString() : m_env->chemin(fichier));
+    if (messages == QStringList{kQuestion})
+        m_env->dialogues.reponses.enqueue(Reponse::Annuler);
     valider(); // the question, if asked, is cancelled
     QCOMPARE(m_env->dialogues.textes(), messages);
     QCOMPARE(lire(etat().CheminBase), avant);

@@ -1,6 +1,17 @@
 #include "DialoguesScriptes.h"
 
 #include <QFile>
+#include <QTest>
+
+namespace {
+// A question the test did not expect: the test fails, and the person's answer is the one that
+// changes least (Cancel, No, no text, no file), so that the test goes on to report what follows.
+void questionImprevue(const char* sorte, const QString& texte) {
+    const QByteArray message =
+        QByteArray("Unexpected ") + sorte + ", nobody queued its answer: " + texte.toUtf8();
+    QTest::qFail(message.constData(), __FILE__, __LINE__);
+}
+} // namespace
 
 DialoguesScriptes::DialoguesScriptes() {
     installerDialogues(this);
@@ -17,14 +28,10 @@ Reponse DialoguesScriptes::message(const QString& texte, Icone icone, Boutons bo
         pendantMessage(affiche);
     if (!reponses.isEmpty())
         return reponses.dequeue();
-    switch (boutons) {
-    case Boutons::Ok:
+    if (boutons == Boutons::Ok)
         return Reponse::Ok;
-    case Boutons::OuiNon:
-        return Reponse::Non;
-    default:
-        return Reponse::Annuler;
-    }
+    questionImprevue("question", texte);
+    return boutons == Boutons::OuiNon ? Reponse::Non : Reponse::Annuler;
 }
 
 std::optional<QString> DialoguesScriptes::saisir(const QString& invite,
@@ -38,7 +45,11 @@ std::optional<QString> DialoguesScriptes::saisirAvecTitre(const QString& titre,
     invites << invite;
     titresSaisies << titre;
     valeursProposees << valeurInitiale;
-    return saisies.isEmpty() ? std::nullopt : saisies.dequeue();
+    if (saisies.isEmpty()) {
+        questionImprevue("prompt", invite);
+        return std::nullopt;
+    }
+    return saisies.dequeue();
 }
 
 QString DialoguesScriptes::choisirFichier(const QString& dossier, const QStringList& filtres,
@@ -46,7 +57,11 @@ QString DialoguesScriptes::choisirFichier(const QString& dossier, const QStringL
     dossiersProposes << dossier;
     filtresProposes << filtres;
     filtresChoisis << filtreChoisi;
-    return fichiers.isEmpty() ? QString() : fichiers.dequeue();
+    if (fichiers.isEmpty()) {
+        questionImprevue("file dialog", dossier);
+        return QString();
+    }
+    return fichiers.dequeue();
 }
 
 void DialoguesScriptes::afficherImpression(const QString& chemin) {

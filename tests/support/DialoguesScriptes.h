@@ -29,8 +29,9 @@ public:
                            int filtreChoisi) override;
     void afficherImpression(const QString& chemin) override;
 
-    // Replies, taken in order. Without a queued reply a message answers OK when it offers OK
-    // alone and otherwise Cancel (or No); a prompt is cancelled; a file dialog is cancelled.
+    // Replies, taken in order. A message that offers OK alone needs none. Any other question, a
+    // prompt or a file dialog without a queued reply fails the test (then answers Cancel or No,
+    // no text, no file). Queue std::nullopt or an empty file to cancel on purpose.
     QQueue<Reponse> reponses;
     QQueue<std::optional<QString>> saisies;
     QQueue<QString> fichiers;

@@ -1,11 +1,9 @@
-// Registry grids.
-#include "registry/Grilles.h"
+// Grids of the screens.
+#include "shell/Grilles.h"
 
 #include <QEvent>
 #include <QHeaderView>
 #include <QTableWidget>
-
-namespace registre {
 
 namespace {
 // Keeps the columns at their share of the grid's width whenever the grid is resized.
@@ -88,5 +86,3 @@ qint32 id2Ligne(const QTableWidget* grille, int ligne) {
     const QTableWidgetItem* cellule = grille->item(ligne, 0);
     return cellule ? cellule->data(kRoleId2).toInt() : 0;
 }
-
-} // namespace registre

@@ -1,4 +1,4 @@
-// The registry's grids: a header row, data rows that each keep the identifier of their record,
+// The screens' grids: a header row, data rows that each keep the identifier of their record,
 // and columns sized as shares of the grid's width.
 #pragma once
 
@@ -10,8 +10,6 @@
 #include <functional>
 
 class QTableWidget;
-
-namespace registre {
 
 // Item data of a row's first cell: the record's identifier, and a second one where a grid needs it
 // (the residence list keeps the stairwell of each residence).
@@ -31,5 +29,3 @@ void remplirLigne(QTableWidget* grille, int ligne, const QStringList& cellules, 
 
 qint32 idLigne(const QTableWidget* grille, int ligne);
 qint32 id2Ligne(const QTableWidget* grille, int ligne);
-
-} // namespace registre
