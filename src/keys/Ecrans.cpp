@@ -2,8 +2,13 @@
 #include "keys/Ecrans.h"
 
 #include "keys/PTV0007.h"
+#include "keys/PTV0008.h"
+#include "keys/PTV0009.h"
 #include "shell/Navigation.h"
+#include "shell/NomsEcrans.h"
 
 void enregistrerEcransKeys() {
-    Navigation::instance().enregistrer(QStringLiteral("PTV0007"), [] { return new PTV0007; });
+    Navigation::instance().enregistrer(ecrans::kCle, [] { return new PTV0007; });
+    Navigation::instance().enregistrer(ecrans::kClesPass, [] { return new PTV0008; });
+    Navigation::instance().enregistrer(ecrans::kClePass, [] { return new PTV0009; });
 }
