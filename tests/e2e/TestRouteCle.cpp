@@ -3,12 +3,14 @@
 // authorisation created from the key screen, a blank key programmed and recorded; then the same
 // key opened from the apartment and replaced by a remote control.
 #include "BancSerie.h"
-#include "DonneesRegistre.h"
+#include "PiloteEcrans.h"
 #include "EnvironnementTest.h"
 #include "SortesCles.h"
 
 #include "keys/Ecrans.h"
+#include "keys/LienCles.h"
 #include "keys/PTV0007.h"
+#include "programmer/EmiRecep.h"
 #include "registry/Ecrans.h"
 #include "rights/Ecrans.h"
 #include "rights/PTV0010.h"
@@ -82,7 +84,6 @@ private:
 };
 
 void TestRouteCle::init() {
-    definirTimingFactor(kFacteurLarge);
     m_env = std::make_unique<EnvironnementTest>();
     m_env->copierLangues();
     m_env->demarrerAvecBase();
@@ -105,8 +106,12 @@ void TestRouteCle::cleanup() {
 
 void TestRouteCle::attendreTicks(const std::function<bool()>& fait, int ticks) {
     for (int i = 0; i < ticks && !fait(); ++i) {
-        if (PTV0007* e = ecranCle())
+        if (PTV0007* e = ecranCle()) {
+            // The screen's own link, on wide time limits (the machine is shared).
+            if (auto* lien = dynamic_cast<LienProgrammateur*>(&e->cycle().lien()))
+                definirTimingFactor(lien->liaison(), kFacteurLarge);
             e->cycle().tick();
+        }
         QTest::qWait(0);
     }
     QVERIFY2(fait(),

@@ -7,6 +7,7 @@
 #include "SortesCles.h"
 
 #include "keys/Ecrans.h"
+#include "keys/LienCles.h"
 #include "keys/PTV0007.h"
 #include "programmer/EmiRecep.h"
 #include "shell/Declaration.h"
@@ -78,7 +79,6 @@ private:
 };
 
 void TestPTV0007::init() {
-    definirTimingFactor(kFacteurLarge);
     m_env = std::make_unique<EnvironnementTest>();
     m_env->copierLangues();
     m_env->demarrerAvecBase();
@@ -115,8 +115,10 @@ PTV0007* TestPTV0007::ouvrir(qint32 idCle) {
     m_ecran = qobject_cast<PTV0007*>(Navigation::instance().ouvrir("PTV0007"));
     if (m_ecran) {
         m_ecran->resize(940, 700);
-        // The test runs the ticks itself.
+        // The test runs the ticks itself, on the link's wide time limits.
         m_ecran->cycle().arreter();
+        if (auto* lien = dynamic_cast<LienProgrammateur*>(&m_ecran->cycle().lien()))
+            definirTimingFactor(lien->liaison(), kFacteurLarge);
     }
     return m_ecran;
 }

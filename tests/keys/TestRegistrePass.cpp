@@ -76,13 +76,14 @@ void TestRegistrePass::listeParNom() {
              Issue::Enregistree);
     QCOMPARE(enregistrerPasse(passe("Autre", "0A0B0C0F"), 0, m_autreGest, {}).issue,
              Issue::Enregistree);
-    store::executer("UPDATE Pass SET TYPE = NULL, COULEUR = NULL WHERE NOM = 'Agence'");
+    QVERIFY(store::executer("UPDATE Pass SET TYPE = 9, COULEUR = '' WHERE NOM = 'Agence'"));
 
     const auto liste = listePasses(m_gest);
     QVERIFY(liste.ok());
     QCOMPARE(liste.valeur.size(), 2);
     QCOMPARE(liste.valeur[0].nom, QString("Agence"));
-    QVERIFY(!liste.valeur[0].type && !liste.valeur[0].couleur);
+    QCOMPARE(liste.valeur[0].type, std::optional<int>(9));
+    QVERIFY(!liste.valeur[0].couleur);
     QCOMPARE(liste.valeur[1].nom, QString("Gardien"));
     QCOMPARE(liste.valeur[1].serie, QString("0A0B0C0D"));
     QCOMPARE(liste.valeur[1].type, std::optional<int>(2));
