@@ -497,7 +497,7 @@ void TestRoutePasse::captures() {
     QVERIFY(QTest::qWaitForWindowExposed(liste));
     QVERIFY(liste->grab().save(dossier + "/PTV0008-liste.png"));
 
-    auto cle = poser("mifare", "0A0B0C0D", {"11111111"}, 15);
+    auto cle = poser("mifare", "0A0B0C0D", {"11111111"}, 7);
     PTV0009* ecran = ouvrirDepuisLaListe(id);
     QVERIFY(ecran);
     ecran->resize(940, 700);
