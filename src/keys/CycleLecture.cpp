@@ -59,6 +59,7 @@ CycleLecture::CycleLecture(SorteEcranCle sorte, EcranCycle& ecran, std::unique_p
     : m_sorte(sorte)
     , m_ecran(&ecran)
     , m_lien(std::move(lien)) {
+    m_minuteur.setObjectName(QStringLiteral("TimerLecKey"));
     m_minuteur.setInterval(kIntervalle);
     QObject::connect(&m_minuteur, &QTimer::timeout, [this] { tick(); });
 }

@@ -67,11 +67,11 @@ public:
     void fermer() override;
     void pause(double secondes) override;
 
-    LiaisonSerie& liaison() { return m_liaison; }
+    LiaisonSerie& liaison() { return *m_liaison; }
 
 private:
     QString m_dossier;
-    LiaisonSerie m_liaison;
+    std::unique_ptr<LiaisonSerie> m_liaison;
 };
 
 // The link a key screen opens: a LienProgrammateur on the application folder, unless a benchmark

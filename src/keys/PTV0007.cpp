@@ -10,15 +10,13 @@
 #include "shell/Dialogues.h"
 #include "shell/Fichiers.h"
 #include "shell/Navigation.h"
+#include "shell/NomsEcrans.h"
 
 #include <QApplication>
 #include <QCloseEvent>
 #include <QPointer>
 
 namespace {
-const QString kEcranAppartement = QStringLiteral("PTV0006");
-const QString kEcranRecherche = QStringLiteral("PTV0012");
-const QString kEcranAutorisations = QStringLiteral("PTV0010");
 constexpr qint16 kOrigineRecherche = 2;
 
 void avertirBase(const QString& erreur) {
@@ -181,7 +179,7 @@ void PTV0007::ouvrirAutorisations() {
     const bool actif = m_cycle->actif();
     m_cycle->arreter();
     QPointer<PTV0007> garde(this);
-    Navigation::instance().ouvrirModal(kEcranAutorisations);
+    Navigation::instance().ouvrirModal(ecrans::kAutorisations);
     if (!garde || m_cycle->abandonne())
         return;
     remplirAutorisations();
@@ -212,8 +210,9 @@ void PTV0007::quitter() {
     m_cycle->abandonner();
     curseurOccupe(false);
     const bool versRecherche = etat().OrigineEcranCle == kOrigineRecherche &&
-                               Navigation::instance().connait(kEcranRecherche);
-    Navigation::instance().remplacer(this, versRecherche ? kEcranRecherche : kEcranAppartement);
+                               Navigation::instance().connait(ecrans::kRecherche);
+    Navigation::instance().remplacer(this,
+                                     versRecherche ? ecrans::kRecherche : ecrans::kAppartement);
 }
 
 // --- The save action ---

@@ -171,10 +171,7 @@ void PTV0006::creerCle() {
 }
 
 void PTV0006::ouvrirCle() {
-    // The single key screen shows this apartment's key (or a new one) and comes back here. It
-    // belongs to the key layer, registered beside this one in the program.
-    if (!Navigation::instance().connait(ecrans::kCle))
-        return;
+    // The single key screen shows this apartment's key (or a new one) and comes back here.
     etat().OrigineEcranCle = 0;
     Navigation::instance().remplacer(this, ecrans::kCle);
 }

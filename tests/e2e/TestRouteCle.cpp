@@ -3,14 +3,12 @@
 // authorisation created from the key screen, a blank key programmed and recorded; then the same
 // key opened from the apartment and replaced by a remote control.
 #include "BancSerie.h"
-#include "PiloteEcrans.h"
 #include "EnvironnementTest.h"
+#include "PiloteEcrans.h"
 #include "SortesCles.h"
 
 #include "keys/Ecrans.h"
-#include "keys/LienCles.h"
 #include "keys/PTV0007.h"
-#include "programmer/EmiRecep.h"
 #include "registry/Ecrans.h"
 #include "rights/Ecrans.h"
 #include "rights/PTV0010.h"
@@ -87,6 +85,8 @@ void TestRouteCle::init() {
     m_env = std::make_unique<EnvironnementTest>();
     m_env->copierLangues();
     m_env->demarrerAvecBase();
+    // Every answer of the emulator comes: wide limits cost nothing on a loaded machine.
+    etat().TimingFactor = kFacteurLarge;
     etat().IdGest = m_env->creerGestionnaire("claire", "secret1");
     Navigation::instance().reinitialiser();
     enregistrerEcransRegistry();
@@ -106,12 +106,8 @@ void TestRouteCle::cleanup() {
 
 void TestRouteCle::attendreTicks(const std::function<bool()>& fait, int ticks) {
     for (int i = 0; i < ticks && !fait(); ++i) {
-        if (PTV0007* e = ecranCle()) {
-            // The screen's own link, on wide time limits (the machine is shared).
-            if (auto* lien = dynamic_cast<LienProgrammateur*>(&e->cycle().lien()))
-                definirTimingFactor(lien->liaison(), kFacteurLarge);
+        if (PTV0007* e = ecranCle())
             e->cycle().tick();
-        }
         QTest::qWait(0);
     }
     QVERIFY2(fait(),

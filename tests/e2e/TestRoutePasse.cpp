@@ -10,18 +10,19 @@
 #include "SortesCles.h"
 
 #include "keys/Ecrans.h"
-#include "keys/LienCles.h"
 #include "keys/PTV0009.h"
-#include "programmer/EmiRecep.h"
 #include "shell/Declaration.h"
 #include "shell/Navigation.h"
 #include "store/Requete.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTest>
+#include <QTimer>
 
 #include <algorithm>
 
@@ -100,6 +101,8 @@ void TestRoutePasse::init() {
     m_env = std::make_unique<EnvironnementTest>();
     m_env->copierLangues();
     m_env->demarrerAvecBase();
+    // Every answer of the emulator comes: wide limits cost nothing on a loaded machine.
+    etat().TimingFactor = kFacteurLarge;
     m_gest = m_env->creerGestionnaire("claire", "secret1");
     etat().IdGest = m_gest;
     etat().IdPass = 0;
@@ -140,10 +143,8 @@ PTV0009* TestRoutePasse::ouvrirDepuisLaListe(qint32 idPass) {
     }
     PTV0009* ecran = ecranPasse();
     if (ecran) {
-        // The test runs the ticks, on the link's wide time limits (the machine is shared).
+        // The test runs the ticks.
         ecran->cycle().arreter();
-        if (auto* lien = dynamic_cast<LienProgrammateur*>(&ecran->cycle().lien()))
-            definirTimingFactor(lien->liaison(), kFacteurLarge);
     }
     return ecran;
 }

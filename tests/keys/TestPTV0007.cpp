@@ -7,7 +7,6 @@
 #include "SortesCles.h"
 
 #include "keys/Ecrans.h"
-#include "keys/LienCles.h"
 #include "keys/PTV0007.h"
 #include "programmer/EmiRecep.h"
 #include "shell/Declaration.h"
@@ -54,6 +53,7 @@ private slots:
     void refusAvantEcriture_data();
     void refusAvantEcriture();
     void baseRefusantLaLigne();
+    void ecritureEchoueeRienNEstEnregistre();
     void cleOuverteDepuisLaRecherche();
     void ecranQuittePendantUneAttente_data();
     void ecranQuittePendantUneAttente();
@@ -82,6 +82,8 @@ void TestPTV0007::init() {
     m_env = std::make_unique<EnvironnementTest>();
     m_env->copierLangues();
     m_env->demarrerAvecBase();
+    // Every answer of the emulator comes: wide limits cost nothing on a loaded machine.
+    etat().TimingFactor = kFacteurLarge;
     m_gest = m_env->creerGestionnaire("claire", "secret1");
     m_res = site::residence(m_gest, "Les Tilleuls");
     m_cage = site::cage(m_res);
@@ -115,10 +117,8 @@ PTV0007* TestPTV0007::ouvrir(qint32 idCle) {
     m_ecran = qobject_cast<PTV0007*>(Navigation::instance().ouvrir("PTV0007"));
     if (m_ecran) {
         m_ecran->resize(940, 700);
-        // The test runs the ticks itself, on the link's wide time limits.
+        // The test runs the ticks itself.
         m_ecran->cycle().arreter();
-        if (auto* lien = dynamic_cast<LienProgrammateur*>(&m_ecran->cycle().lien()))
-            definirTimingFactor(lien->liaison(), kFacteurLarge);
     }
     return m_ecran;
 }
@@ -276,6 +276,25 @@ void TestPTV0007::baseRefusantLaLigne() {
     QTRY_VERIFY(!m_ecran);
     QCOMPARE(compter("SELECT COUNT(*) FROM Cles WHERE SERIALGRAVE = '0A0B0C0D'"), 1);
     QCOMPARE(contenu(cle), QString("canons : 0:11111111 1:22222222"));
+}
+
+void TestPTV0007::ecritureEchoueeRienNEstEnregistre() {
+    QVERIFY(ouvrir(0));
+    m_ecran->cycle().tick();
+    choisir("Résidents");
+    auto cle = poser("0A0B0C0D", "mifare", 3, {"30000001", "30000002", "30000003", "30000004"});
+    {
+        const auto verrou = m_emulateur->verrouiller();
+        cle->definirLectureSeule(57);
+    }
+    m_ecran->cycle().tick();
+    QCOMPARE(m_env->dialogues.textes(),
+             QStringList{"Erreur d'écriture sur la clé 0A0B0C0D, veuillez réessayer !"});
+    QCOMPARE(m_env->dialogues.messages.constFirst().icone, Icone::Aucune);
+    QVERIFY(m_ecran);
+    QVERIFY(!m_ecran->cycle().actif());
+    QCOMPARE(compter("SELECT COUNT(*) FROM Cles"), 0);
+    QVERIFY(!QApplication::overrideCursor());
 }
 
 void TestPTV0007::cleOuverteDepuisLaRecherche() {
