@@ -225,12 +225,13 @@ void PTV0009::programmer() {
     if (!verifierAvantEcriture(nom, cle.serie))
         return;
     const QList<qint32> portes = portesChoisies();
-    if (!ChargeCanonsPasse(*m_cycle, portes)) {
+    const bool codesLus = ChargeCanonsPasse(*m_cycle, portes);
+    if (!garde || m_cycle->abandonne())
+        return;
+    if (!codesLus) {
         curseurOccupe(false);
         return;
     }
-    if (!garde || m_cycle->abandonne())
-        return;
     m_cycle->arreter();
     const CycleLecture::Ecriture ecriture = m_cycle->EcritCanons();
     if (!garde || ecriture == CycleLecture::Ecriture::Abandonnee)
