@@ -3,7 +3,7 @@
 
 #include "keys/Ecrans.h"
 #include "registry/Ecrans.h"
-#include "reports/Impressions.h"
+#include "reports/Ecrans.h"
 #include "rights/Ecrans.h"
 #include "shell/Navigation.h"
 #include "shell/NomsEcrans.h"
@@ -14,5 +14,5 @@ void enregistrerTousLesEcrans() {
     Navigation::instance().enregistrer(ecrans::kSauvegarde, [] { return new PTV0017; });
     enregistrerEcransRights();
     enregistrerEcransKeys();
-    enregistrerImpression();
+    enregistrerEcransReports();
 }

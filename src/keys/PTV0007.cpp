@@ -5,7 +5,7 @@
 #include "ui_PTV0007.h"
 
 #include "keys/RegistreCles.h"
-#include "rights/ListeAutorisations.h"
+#include "rights/Autorisations.h"
 #include "shell/Declaration.h"
 #include "shell/Dialogues.h"
 #include "shell/Fichiers.h"
@@ -140,7 +140,12 @@ void PTV0007::remplirAutorisations() {
     ui->CmbAutorisation->clear();
     m_idsAutorisations.clear();
     ui->CmbAutorisation->addItem(QStringLiteral("Choisissez une autorisation"));
-    for (const AutorisationListee& a : ListeAutorisations(m_idRes)) {
+    const auto autorisations = ListeAutorisations(m_idRes);
+    if (!autorisations.ok()) {
+        avertirBase(autorisations.erreur());
+        return;
+    }
+    for (const AutorisationListee& a : autorisations.valeur()) {
         ui->CmbAutorisation->addItem(a.nom);
         m_idsAutorisations.append(a.id);
     }

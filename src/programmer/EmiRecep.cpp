@@ -3,6 +3,7 @@
 
 #include "programmer/Centrales.h"
 #include "programmer/Cryptages.h"
+#include "programmer/RaisonPort.h"
 #include "programmer/Resultats.h"
 #include "programmer/Signalements.h"
 #include "programmer/TransportSerie.h"
@@ -176,9 +177,15 @@ QString TextePortIndisponible(int numero) {
 }
 
 bool EnsurePortOpen(LiaisonSerie& liaison) {
-    if (OpenPort(liaison, liaison.port()) == 0)
+    const qint16 erreur = OpenPort(liaison, liaison.port());
+    if (erreur == 0)
         return true;
-    signalements().portIndisponible(TextePortIndisponible(liaison.port()));
+    QString texte = TextePortIndisponible(liaison.port());
+    const QString raison =
+        raisonPortFerme(cheminPort(liaison.port()), erreur == QSerialPort::PermissionError);
+    if (!raison.isEmpty())
+        texte += QStringLiteral("\r\r") + raison;
+    signalements().portIndisponible(texte);
     return false;
 }
 

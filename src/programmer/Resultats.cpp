@@ -35,6 +35,9 @@ constexpr std::array kTextes{
     Texte{FamilleResultat::Commande, kStatutIntrouvable, "aucun programmateur ne répond"},
     Texte{FamilleResultat::Commande, kStatutSansCle, "aucune clé utilisable sur le programmateur"},
     Texte{FamilleResultat::Commande, kStatutEchange, "échange en échec"},
+    Texte{FamilleResultat::Commande, kStatutPortFerme,
+          "le port existe mais ne s'ouvre pas (la raison est donnée : droits, port occupé, "
+          "périphérique parti)"},
 };
 
 } // namespace

@@ -36,6 +36,7 @@ enum StatutCommande : int {
     kStatutIntrouvable = 3,
     kStatutSansCle = 4,
     kStatutEchange = 5,
+    kStatutPortFerme = 6,
 };
 
 enum class FamilleResultat { Reception, Transfert, Identification, Commande };

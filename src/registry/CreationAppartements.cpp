@@ -1,11 +1,11 @@
 // Automatic apartment creation.
 #include "registry/CreationAppartements.h"
 
+#include "registry/Appartements.h"
 #include "shell/Declaration.h"
 #include "shell/Dialogues.h"
 #include "shell/Fichiers.h"
 #include "shell/Refus.h"
-#include "store/Requete.h"
 
 #include <QLocale>
 #include <QStringList>
@@ -53,19 +53,12 @@ double valeurNombre(const QString& texte) {
                                           : std::numeric_limits<double>::infinity();
 }
 
-bool insererAppartements(qint32 idCage, const QString& racine, const NombreDemande& demande) {
-    store::Transaction transaction;
-    QSqlQuery insertion(store::base());
-    if (!insertion.prepare(
-            QStringLiteral("INSERT INTO Appart (IDCAGE, NOM, COMMENTS) VALUES (?, ?, '')")))
-        return false;
-    for (int i = 1; i <= demande.nombre; ++i) {
-        insertion.addBindValue(idCage);
-        insertion.addBindValue(nomAppartementAuto(racine, i, demande.largeur));
-        if (!insertion.exec())
-            return false;
-    }
-    return transaction.valider();
+QStringList nomsAppartements(const QString& racine, const NombreDemande& demande) {
+    QStringList noms;
+    noms.reserve(demande.nombre);
+    for (int i = 1; i <= demande.nombre; ++i)
+        noms << nomAppartementAuto(racine, i, demande.largeur);
+    return noms;
 }
 
 } // namespace
@@ -110,11 +103,19 @@ bool creationAutomatiqueAppartements(qint32 idCage) {
         dialogues()
             .saisirAvecTitre(QStringLiteral("Racine commune"), questionRacine(), QString())
             .value_or(QString());
-    if (!insererAppartements(idCage, racine, demande)) {
-        avertirBaseRefusee();
+    const store::Resultat<BilanCreation> bilan =
+        creerAppartementsEnSerie(idCage, nomsAppartements(racine, demande));
+    if (!bilan) {
+        avertirEcritureRefusee(bilan.refus());
         return false;
     }
-    return true;
+    dialogues().message(LireTexte("MsgBox", "MsgCreationAuto",
+                                  "Appartements créés : %1*/*Appartements ignorés car leur nom "
+                                  "existe déjà dans la résidence : %2")
+                            .arg(bilan->creees)
+                            .arg(bilan->ignorees),
+                        Icone::Information, Boutons::Ok);
+    return bilan->creees > 0;
 }
 
 } // namespace registre

@@ -23,7 +23,8 @@ NombreDemande lireNombreAppartements(const QString& reponse);
 QString nomAppartementAuto(const QString& racine, int numero, int largeur);
 
 // Asks for the count and the prefix, then inserts the apartments into stairwell `idCage`, all or
-// none. True when apartments were created.
+// none, skipping names the stairwell already has, and tells how many were created and skipped.
+// True when apartments were created.
 bool creationAutomatiqueAppartements(qint32 idCage);
 
 } // namespace registre

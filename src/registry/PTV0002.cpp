@@ -3,12 +3,15 @@
 
 #include "ui_PTV0002.h"
 
+#include "registry/Residences.h"
 #include "shell/Declaration.h"
 #include "shell/Fichiers.h"
 #include "shell/Grilles.h"
 #include "shell/Navigation.h"
 #include "shell/NomsEcrans.h"
-#include "store/Requete.h"
+#include "shell/Refus.h"
+
+using namespace registre;
 
 PTV0002::PTV0002(QWidget* parent)
     : Ecran(parent)
@@ -31,18 +34,18 @@ PTV0002::PTV0002(QWidget* parent)
 PTV0002::~PTV0002() = default;
 
 void PTV0002::remplirListe() {
-    store::Requete q(QStringLiteral("SELECT r.ID, r.NOM, r.ADR, r.ADR2, c.ID AS CID "
-                                    "FROM Residence r, Cage c "
-                                    "WHERE r.IDGEST = ? AND r.ID = c.IDRES ORDER BY r.NOM"),
-                     {etat().IdGest});
+    const auto residences = residencesDuGestionnaire(etat().IdGest);
+    if (!residences) {
+        avertirLectureRefusee(residences.refus());
+        return;
+    }
     QTableWidget* grille = ui->MsgResidence;
     grille->setUpdatesEnabled(false);
-    grille->setRowCount(q.nombre());
-    for (int ligne = 0; q.suivant(); ++ligne) {
-        const QString adresse =
-            q.texte(QStringLiteral("ADR")) + QLatin1Char(' ') + q.texte(QStringLiteral("ADR2"));
-        remplirLigne(grille, ligne, {q.texte(QStringLiteral("NOM")), adresse},
-                     q.entier(QStringLiteral("ID")), q.entier(QStringLiteral("CID")));
+    grille->setRowCount(int(residences->size()));
+    int ligne = 0;
+    for (const ResidenceListee& r : *residences) {
+        remplirLigne(grille, ligne++, {r.nom, r.adresse + QLatin1Char(' ') + r.adresse2}, r.id,
+                     r.idCage);
     }
     grille->setUpdatesEnabled(true);
 }

@@ -3,8 +3,10 @@
 
 #include "ui_PTV0003.h"
 
+#include "registry/Appartements.h"
 #include "registry/CreationAppartements.h"
-#include "registry/Suppressions.h"
+#include "registry/Portes.h"
+#include "registry/Residences.h"
 #include "shell/Declaration.h"
 #include "shell/Dialogues.h"
 #include "shell/Fichiers.h"
@@ -12,17 +14,16 @@
 #include "shell/Navigation.h"
 #include "shell/NomsEcrans.h"
 #include "shell/Refus.h"
-#include "store/Requete.h"
 
 using namespace registre;
 
 namespace {
 
 // Type column of the door grid.
-QString typePorte(int lect, int hf) {
-    if (lect == 1)
+QString typePorte(const Porte& p) {
+    if (p.prox)
         return QStringLiteral("Prox");
-    if (hf == 1)
+    if (p.hf)
         return QStringLiteral("HF");
     return {};
 }
@@ -36,7 +37,10 @@ PTV0003::PTV0003(QWidget* parent)
     const Declaration& d = etat();
     if (d.AspectBravena)
         ui->FraPortes->setTitle(QStringLiteral("Centrales Bravena Pass / Bravena HF"));
-    ui->LblTitre->setText(QStringLiteral("Résidence : ") + store::NomResidence(d.IdRes));
+    const auto nomRes = NomResidence(d.IdRes);
+    if (!nomRes && nomRes.cause() == store::Cause::Base)
+        avertirLectureRefusee(nomRes.refus());
+    ui->LblTitre->setText(QStringLiteral("Résidence : ") + (nomRes ? *nomRes : QString()));
     preparerGrille(ui->MsgPorte,
                    {LireTexte("TitreMsg", "PorteNom", "Nom"),
                     LireTexte("TitreMsg", "NumeroCanon", "N° de canon"),
@@ -69,61 +73,58 @@ PTV0003::PTV0003(QWidget* parent)
 PTV0003::~PTV0003() = default;
 
 void PTV0003::remplirResidence() {
-    store::Requete q(QStringLiteral("SELECT ID, NOM, ADR, ADR2, CP, VILLE, COMMENTS "
-                                    "FROM Residence WHERE ID = ?"),
-                     {etat().IdRes});
-    if (!q.suivant())
+    const auto r = lireResidence(etat().IdRes);
+    if (!r) {
+        if (r.cause() == store::Cause::Base)
+            avertirLectureRefusee(r.refus());
         return;
-    ui->TxtNom->setText(q.texte(QStringLiteral("NOM")));
-    ui->TxtAdr->setText(q.texte(QStringLiteral("ADR")));
-    ui->TxtAdr2->setText(q.texte(QStringLiteral("ADR2")));
-    ui->TxtCP->setText(q.texte(QStringLiteral("CP")));
-    ui->TxtVille->setText(q.texte(QStringLiteral("VILLE")));
-    ui->TxtComments->setPlainText(q.texte(QStringLiteral("COMMENTS")));
+    }
+    ui->TxtNom->setText(r->nom);
+    ui->TxtAdr->setText(r->adresse);
+    ui->TxtAdr2->setText(r->adresse2);
+    ui->TxtCP->setText(r->codePostal);
+    ui->TxtVille->setText(r->ville);
+    ui->TxtComments->setPlainText(r->commentaires);
 }
 
 void PTV0003::remplirPortes() {
-    store::Requete q(QStringLiteral("SELECT a.ID, a.NOM, a.LECT, a.HF, c.ID AS CID, c.SERIE "
-                                    "FROM Acces a, Bornier b, Centrale c "
-                                    "WHERE a.IDRES = ? AND a.IDBORN = b.ID "
-                                    "AND b.IDCENTRALE = c.ID AND a.IDCAG = 0 ORDER BY a.NOM"),
-                     {etat().IdRes});
-    QTableWidget* grille = ui->MsgPorte;
-    grille->setRowCount(q.nombre());
-    for (int ligne = 0; q.suivant(); ++ligne) {
-        remplirLigne(grille, ligne,
-                     {q.texte(QStringLiteral("NOM")), q.texte(QStringLiteral("SERIE")),
-                      typePorte(q.entier(QStringLiteral("LECT")), q.entier(QStringLiteral("HF")))},
-                     q.entier(QStringLiteral("ID")));
+    const auto portes = portesDeLaResidence(etat().IdRes);
+    if (!portes) {
+        avertirLectureRefusee(portes.refus());
+        return;
     }
+    QTableWidget* grille = ui->MsgPorte;
+    grille->setRowCount(int(portes->size()));
+    int ligne = 0;
+    for (const Porte& p : *portes)
+        remplirLigne(grille, ligne++, {p.nom, p.code, typePorte(p)}, p.id);
 }
 
 void PTV0003::remplirAppartements() {
-    // One statement gives each apartment with its number of keys.
-    store::Requete q(
-        QStringLiteral("SELECT A.ID, A.NOM, "
-                       "(SELECT count(*) FROM Cles C WHERE C.IDAPPART = A.ID) AS NbCle "
-                       "FROM Appart A WHERE A.IDCAGE = ? ORDER BY A.NOM"),
-        {etat().IdCage});
+    const auto appartements = appartementsDeLaCage(etat().IdCage);
+    if (!appartements) {
+        avertirLectureRefusee(appartements.refus());
+        return;
+    }
     QTableWidget* grille = ui->MsgAppart;
     grille->setUpdatesEnabled(false);
-    grille->setRowCount(q.nombre());
-    QSqlQuery& lignes = q.sql();
-    for (int ligne = 0; lignes.next(); ++ligne) {
-        remplirLigne(grille, ligne, {lignes.value(1).toString(), lignes.value(2).toString()},
-                     lignes.value(0).toInt());
-    }
+    grille->setRowCount(int(appartements->size()));
+    int ligne = 0;
+    for (const Appartement& a : *appartements)
+        remplirLigne(grille, ligne++, {a.nom, QString::number(a.nombreCles)}, a.id);
     grille->setUpdatesEnabled(true);
+}
+
+void PTV0003::refuserNom(const QString& nom) {
+    ui->TxtNom->setText(nom);
+    ui->TxtNom->selectAll();
+    ui->TxtNom->setFocus();
 }
 
 void PTV0003::enregistrer() {
     Declaration& d = etat();
     const QString nomTape = ui->TxtNom->text();
     const QString nom = NettoieChaine(nomTape);
-    // Residence names are unique over every manager.
-    store::Requete autres(QStringLiteral("SELECT ID FROM Residence WHERE NOM = ? AND NOT ID = ?"),
-                          {nomTape, d.IdRes});
-    const int nombreAutres = autres.nombre();
     if (nom.isEmpty()) {
         Avertir("MsgBox", "ErrNomResVid", "Le nom de la résidence n'est pas valide !");
         ui->TxtNom->clear();
@@ -136,57 +137,58 @@ void PTV0003::enregistrer() {
         ui->TxtNom->setFocus();
         return;
     }
-    if (nombreAutres != 0) {
-        refuserChamp(
-            ui->TxtNom,
-            LireTexte("MsgBox", "ErrNomResExist", "Ce nom de résidence est déjà utilisée !"), nom);
-        return;
-    }
-
-    const QVariantList champs{
-        nomTape,           ui->TxtAdr->text(),   ui->TxtAdr2->text(),
-        ui->TxtCP->text(), ui->TxtVille->text(), ui->TxtComments->toPlainText()};
+    // Residence names are unique over every manager: the save refuses a name taken.
+    const Residence residence{d.IdRes,
+                              nomTape,
+                              ui->TxtAdr->text(),
+                              ui->TxtAdr2->text(),
+                              ui->TxtCP->text(),
+                              ui->TxtVille->text(),
+                              ui->TxtComments->toPlainText()};
     if (d.IdRes != 0) {
-        if (!store::executer(QStringLiteral("UPDATE Residence SET NOM = ?, ADR = ?, ADR2 = ?, "
-                                            "CP = ?, VILLE = ?, COMMENTS = ? WHERE ID = ?"),
-                             champs + QVariantList{d.IdRes})) {
-            avertirBaseRefusee();
+        const store::Issue ecrite = modifierResidence(residence);
+        if (!ecrite) {
+            refuserEnregistrement(ecrite.refus(), nom);
             return;
         }
         retour();
     } else {
-        // The residence and its stairwell exist together or not at all.
-        store::Transaction transaction;
-        const qint32 idRes =
-            store::inserer(QStringLiteral("Residence"), {{QStringLiteral("IDGEST"), d.IdGest},
-                                                         {QStringLiteral("NOM"), champs[0]},
-                                                         {QStringLiteral("ADR"), champs[1]},
-                                                         {QStringLiteral("ADR2"), champs[2]},
-                                                         {QStringLiteral("CP"), champs[3]},
-                                                         {QStringLiteral("VILLE"), champs[4]},
-                                                         {QStringLiteral("COMMENTS"), champs[5]}});
-        const qint32 idCage =
-            idRes == 0 ? 0
-                       : store::inserer(QStringLiteral("Cage"), {{QStringLiteral("IDRES"), idRes},
-                                                                 {QStringLiteral("NOM"), nomTape}});
-        if (idCage == 0 || !transaction.valider()) {
-            avertirBaseRefusee();
+        const auto creee = creerResidence(d.IdGest, residence);
+        if (!creee) {
+            refuserEnregistrement(creee.refus(), nom);
             return;
         }
-        d.IdRes = idRes;
+        d.IdRes = creee->id;
         d.NomRes = nomTape;
-        d.IdCage = idCage;
+        d.IdCage = creee->idCage;
         ui->CmdSupprimerRes->setEnabled(true);
     }
     Navigation::instance().afficherEntreeAutorisations(true);
+}
+
+void PTV0003::refuserEnregistrement(const store::Refus& refus, const QString& nom) {
+    switch (refus.cause) {
+    case store::Cause::Doublon:
+        Avertir("MsgBox", "ErrNomResExist", "Ce nom de résidence est déjà utilisée !");
+        refuserNom(nom);
+        return;
+    case store::Cause::Absente:
+        // Another desk deleted the residence: nothing to save it into, back to the list.
+        Avertir("MsgBox", "ErrResAbsente",
+                "Cette résidence n'existe plus : elle a été supprimée depuis un autre poste !");
+        retour();
+        return;
+    default:
+        avertirEcritureRefusee(refus);
+    }
 }
 
 void PTV0003::supprimer() {
     if (!dialogues().confirmer(
             LireTexte("MsgBox", "MsgSupElt", "Voulez vous vraiment supprimer ?")))
         return;
-    if (!supprimerResidence(etat().IdRes)) {
-        avertirBaseRefusee();
+    if (const store::Issue supprimee = supprimerResidence(etat().IdRes); !supprimee) {
+        avertirEcritureRefusee(supprimee.refus());
         return;
     }
     retour();

@@ -1,6 +1,7 @@
 // Residence screen: creates, changes or deletes a residence and leads to its doors and apartments.
 #pragma once
 
+#include "registry/Residences.h"
 #include "shell/Ecran.h"
 
 #include <memory>
@@ -21,6 +22,10 @@ private:
     void remplirAppartements();
 
     void enregistrer();
+    // Shows why the save was refused; a residence deleted meanwhile leads back to the list.
+    void refuserEnregistrement(const store::Refus& refus, const QString& nom);
+    // Shows the name field's fault: the cleaned name, selected, with the focus.
+    void refuserNom(const QString& nom);
     void supprimer();
     void retour();
     void clicPorte(int ligne);

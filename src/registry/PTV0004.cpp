@@ -4,23 +4,17 @@
 
 #include "ui_PTV0004.h"
 
-#include "registry/Suppressions.h"
+#include "registry/Portes.h"
 #include "shell/Declaration.h"
 #include "shell/Dialogues.h"
 #include "shell/Fichiers.h"
 #include "shell/Navigation.h"
 #include "shell/NomsEcrans.h"
 #include "shell/Refus.h"
-#include "store/Requete.h"
 
 using namespace registre;
 
 namespace {
-// Central unit kinds (Centrale.TYPE) and terminal hardware (Bornier.IDMATOS).
-constexpr int kCentraleProx = 5;
-constexpr int kCentraleHF = 6;
-constexpr int kLecteurProx = 3;
-constexpr int kRecepteurHF = 2;
 // A door code is the central unit's eight-digit serial number.
 constexpr int kLongueurCode = 8;
 
@@ -79,17 +73,17 @@ void PTV0004::activer() {
 void PTV0004::lirePorte() {
     Declaration& d = etat();
     d.IdCentrale = 0;
-    store::Requete q(QStringLiteral("SELECT a.ID, a.NOM, a.LECT, a.HF, c.ID AS CID, c.SERIE "
-                                    "FROM Acces a, Bornier b, Centrale c "
-                                    "WHERE a.ID = ? AND a.IDBORN = b.ID AND b.IDCENTRALE = c.ID"),
-                     {d.IdAcces});
-    if (!q.suivant())
+    const auto porte = registre::lirePorte(d.IdAcces);
+    if (!porte) {
+        if (porte.cause() == store::Cause::Base)
+            avertirLectureRefusee(porte.refus());
         return;
-    ui->TxtNom->setText(q.texte(QStringLiteral("NOM")));
-    ui->TxtSerie->setText(q.texte(QStringLiteral("SERIE")));
-    d.IdCentrale = q.entier(QStringLiteral("CID"));
-    ui->ChkProx->setChecked(q.entier(QStringLiteral("LECT")) == 1);
-    ui->ChkHF->setChecked(q.entier(QStringLiteral("HF")) == 1);
+    }
+    ui->TxtNom->setText(porte->nom);
+    ui->TxtSerie->setText(porte->code);
+    d.IdCentrale = porte->idCentrale;
+    ui->ChkProx->setChecked(porte->prox);
+    ui->ChkHF->setChecked(porte->hf);
 }
 
 void PTV0004::enregistrer() {
@@ -98,20 +92,9 @@ void PTV0004::enregistrer() {
     const QString codeTape = ui->TxtSerie->text();
     const QString nom = NettoieChaine(nomTape);
     const QString code = NettoieChaine(codeTape);
-    // Door names are unique within the residence.
-    store::Requete autres(
-        QStringLiteral("SELECT ID FROM Acces WHERE NOM = ? AND NOT ID = ? AND IDRES = ?"),
-        {nomTape, d.IdAcces, d.IdRes});
-    const int nombreAutres = autres.nombre();
     if (nom.isEmpty()) {
         Avertir("MsgBox", "ErrNomPorteVid", "Ce nom d'accès n'est pas valide !");
         ui->TxtNom->setFocus();
-        return;
-    }
-    if (nombreAutres != 0) {
-        refuserChamp(ui->TxtNom,
-                     LireTexte("MsgBox", "ErrNomPorteExist", "Ce nom d'accès est déjà utilisé !"),
-                     nom);
         return;
     }
     if (code.size() < kLongueurCode) {
@@ -129,79 +112,83 @@ void PTV0004::enregistrer() {
                      code);
         return;
     }
-    const bool ok =
+    // A new door without a kind would be a central unit that no authorisation can include and
+    // whose kind could not be changed afterwards.
+    if (d.IdAcces == 0 && !ui->ChkProx->isChecked() && !ui->ChkHF->isChecked()) {
+        Avertir("MsgBox", "ErrTypePorte",
+                "Veuillez cocher le type de la centrale (proximité ou HF) !");
+        ui->ChkProx->setFocus();
+        return;
+    }
+    // Door names are unique within the residence: the save refuses a name taken.
+    const store::Issue ecrite =
         d.IdAcces != 0 ? modifierPorte(nomTape, codeTape) : creerPorte(nom, nomTape, code);
-    if (!ok) {
-        avertirBaseRefusee();
+    if (!ecrite) {
+        refuserEnregistrement(ecrite.refus(), nom);
         return;
     }
     retourResidence();
 }
 
-bool PTV0004::modifierPorte(const QString& nomTape, const QString& codeTape) {
-    const Declaration& d = etat();
-    store::Transaction transaction;
-    return store::executer(QStringLiteral("UPDATE Acces SET NOM = ? WHERE ID = ?"),
-                           {nomTape, d.IdAcces}) &&
-           store::executer(QStringLiteral("UPDATE Centrale SET SERIE = ? WHERE ID = ?"),
-                           {codeTape, d.IdCentrale}) &&
-           transaction.valider();
+void PTV0004::refuserEnregistrement(const store::Refus& refus, const QString& nom) {
+    switch (refus.cause) {
+    case store::Cause::Doublon:
+        Avertir("MsgBox", "ErrNomPorteExist", "Ce nom d'accès est déjà utilisé !");
+        ui->TxtNom->setText(nom);
+        ui->TxtNom->selectAll();
+        ui->TxtNom->setFocus();
+        return;
+    case store::Cause::Absente:
+        // Another desk deleted the door: back to the residence and its list of doors.
+        Avertir("MsgBox", "ErrPorteAbsente",
+                "Cet accès n'existe plus : il a été supprimé depuis un autre poste !");
+        retourResidence();
+        return;
+    default:
+        avertirEcritureRefusee(refus);
+    }
 }
 
-bool PTV0004::creerPorte(const QString& nom, const QString& nomTape, const QString& code) {
+store::Issue PTV0004::modifierPorte(const QString& nomTape, const QString& codeTape) {
+    const Declaration& d = etat();
+    Porte porte;
+    porte.id = d.IdAcces;
+    porte.idCentrale = d.IdCentrale;
+    porte.nom = nomTape;
+    porte.code = codeTape;
+    return registre::modifierPorte(d.IdRes, porte);
+}
+
+store::Issue PTV0004::creerPorte(const QString& nom, const QString& nomTape, const QString& code) {
     Declaration& d = etat();
-    const bool radio = ui->ChkHF->isChecked();
-    // Central unit, terminal and door exist together or not at all.
-    store::Transaction transaction;
-    const qint32 idCentrale =
-        store::inserer(QStringLiteral("Centrale"),
-                       {{QStringLiteral("IDGEST"), d.IdGest},
-                        {QStringLiteral("IDCENTRALE"), d.IdRes},
-                        {QStringLiteral("NOM"), nom},
-                        {QStringLiteral("SERIE"), code},
-                        {QStringLiteral("TYPE"), radio ? kCentraleHF : kCentraleProx}});
-    if (idCentrale == 0)
-        return false;
-    const qint32 idBornier =
-        store::inserer(QStringLiteral("Bornier"),
-                       {{QStringLiteral("IDCENTRALE"), idCentrale},
-                        {QStringLiteral("NUM"), 1},
-                        {QStringLiteral("IDMATOS"), radio ? kRecepteurHF : kLecteurProx},
-                        {QStringLiteral("LECT"), radio ? 0 : 1},
-                        {QStringLiteral("HF"), radio ? 1 : 0}});
-    if (idBornier == 0)
-        return false;
-    const qint32 idAcces = store::inserer(
-        QStringLiteral("Acces"), {{QStringLiteral("IDGEST"), d.IdGest},
-                                  {QStringLiteral("IDRES"), d.IdRes},
-                                  {QStringLiteral("IDBORN"), idBornier},
-                                  {QStringLiteral("NOM"), nomTape},
-                                  {QStringLiteral("LECT"), ui->ChkProx->isChecked() ? 1 : 0},
-                                  {QStringLiteral("HF"), radio ? 1 : 0}});
-    if (idAcces == 0 ||
-        !store::executer(QStringLiteral("UPDATE Bornier SET IDACCES = ? WHERE ID = ?"),
-                         {idAcces, idBornier}) ||
-        !transaction.valider())
-        return false;
-    d.IdCentrale = idCentrale;
-    d.IdAcces = idAcces;
-    return true;
+    Porte porte;
+    porte.nom = nomTape;
+    porte.code = code;
+    porte.prox = ui->ChkProx->isChecked();
+    porte.hf = ui->ChkHF->isChecked();
+    const auto creee = registre::creerPorte(d.IdGest, d.IdRes, nom, porte);
+    if (!creee)
+        return creee.refus();
+    d.IdCentrale = creee->idCentrale;
+    d.IdAcces = creee->id;
+    return store::Fait{};
 }
 
 void PTV0004::supprimer() {
     const Declaration& d = etat();
-    const int autorisations = autorisationsDeLaPorte(d.IdAcces);
     if (!dialogues().confirmer(
             LireTexte("MsgBox", "MsgSupElt", "Voulez-vous vraiment supprimer ?")))
         return;
-    if (autorisations != 0) {
+    // The door's use is checked in the transaction that deletes it.
+    const store::Issue supprimee = supprimerPorte(d.IdAcces, d.IdCentrale);
+    if (!supprimee && supprimee.cause() == store::Cause::Utilisee) {
         Avertir("MsgBox", "MsgInfoAccesAut",
                 "Cet accès est utilisé par une ou plusieurs*/*autorisations, vous ne pouvez donc "
                 "pas le supprimer!");
         return;
     }
-    if (!supprimerPorte(d.IdAcces, d.IdCentrale)) {
-        avertirBaseRefusee();
+    if (!supprimee) {
+        avertirEcritureRefusee(supprimee.refus());
         return;
     }
     retourResidence();

@@ -2,6 +2,7 @@
 // code or deletes it.
 #pragma once
 
+#include "registry/Portes.h"
 #include "shell/Ecran.h"
 
 #include <memory>
@@ -21,8 +22,10 @@ public:
 private:
     void lirePorte();
     void enregistrer();
-    bool modifierPorte(const QString& nomTape, const QString& codeTape);
-    bool creerPorte(const QString& nom, const QString& nomTape, const QString& code);
+    store::Issue modifierPorte(const QString& nomTape, const QString& codeTape);
+    store::Issue creerPorte(const QString& nom, const QString& nomTape, const QString& code);
+    // Shows why the save was refused; a door deleted meanwhile leads back to the residence.
+    void refuserEnregistrement(const store::Refus& refus, const QString& nom);
     void supprimer();
     void retourResidence();
 

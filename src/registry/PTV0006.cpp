@@ -7,7 +7,8 @@
 #include "keys/CouleursCles.h"
 #include "keys/DeleguesCles.h"
 #include "keys/ImagesCles.h"
-#include "registry/Suppressions.h"
+#include "registry/Appartements.h"
+#include "registry/Residences.h"
 #include "shell/Declaration.h"
 #include "shell/Dialogues.h"
 #include "shell/Fichiers.h"
@@ -15,7 +16,6 @@
 #include "shell/Navigation.h"
 #include "shell/NomsEcrans.h"
 #include "shell/Refus.h"
-#include "store/Requete.h"
 
 #include <QHeaderView>
 
@@ -33,7 +33,10 @@ PTV0006::PTV0006(QWidget* parent)
     ui->setupUi(this);
     definirBoutonsClavier(ui->CmdEnregistrerApp, ui->CmdRetour);
     const Declaration& d = etat();
-    ui->LblTitre->setText(QStringLiteral("Résidence : ") + store::NomResidence(d.IdRes));
+    const auto nomRes = NomResidence(d.IdRes);
+    if (!nomRes && nomRes.cause() == store::Cause::Base)
+        avertirLectureRefusee(nomRes.refus());
+    ui->LblTitre->setText(QStringLiteral("Résidence : ") + (nomRes ? *nomRes : QString()));
     preparerGrille(ui->MsgCle,
                    {LireTexte("TitreMsg", "CleSerie", "Série"),
                     LireTexte("TitreMsg", "CleType", "Type"),
@@ -63,83 +66,95 @@ PTV0006::PTV0006(QWidget* parent)
 PTV0006::~PTV0006() = default;
 
 void PTV0006::lireAppartement() {
-    store::Requete q(QStringLiteral("SELECT ID, NOM, COMMENTS FROM Appart WHERE ID = ?"),
-                     {etat().IdAppart});
-    if (!q.suivant())
+    const auto a = registre::lireAppartement(etat().IdAppart);
+    if (!a) {
+        if (a.cause() == store::Cause::Base)
+            avertirLectureRefusee(a.refus());
         return;
-    ui->TxtNom->setText(q.texte(QStringLiteral("NOM")));
-    ui->TxtComments->setPlainText(q.texte(QStringLiteral("COMMENTS")));
+    }
+    ui->TxtNom->setText(a->nom);
+    ui->TxtComments->setPlainText(a->commentaires);
 }
 
 void PTV0006::AffichCles() {
-    store::Requete q(QStringLiteral("SELECT * FROM Cles WHERE IDAPPART = ?"), {etat().IdAppart});
+    const auto cles = clesDeLAppartement(etat().IdAppart);
+    if (!cles) {
+        avertirLectureRefusee(cles.refus());
+        return;
+    }
     QTableWidget* grille = ui->MsgCle;
-    grille->setRowCount(q.nombre());
-    for (int ligne = 0; q.suivant(); ++ligne) {
-        remplirLigne(grille, ligne, {q.texte(QStringLiteral("SERIALGRAVE"))},
-                     q.entier(QStringLiteral("ID")));
-        const QVariant type = q.valeur(QStringLiteral("TYPE"));
+    grille->setRowCount(int(cles->size()));
+    int ligne = 0;
+    for (const CleListee& cle : *cles) {
+        remplirLigne(grille, ligne, {cle.serie}, cle.id);
         auto* celluleType = new QTableWidgetItem;
-        if (!type.isNull() && CleImg(type.toInt()) != ImageCle::Aucune) {
-            celluleType->setData(kRoleTypeCle, type.toInt());
-            celluleType->setToolTip(type.toString());
+        if (!cle.type.isNull() && CleImg(cle.type.toInt()) != ImageCle::Aucune) {
+            celluleType->setData(kRoleTypeCle, cle.type.toInt());
+            celluleType->setToolTip(cle.type.toString());
         }
         grille->setItem(ligne, kColonneType, celluleType);
         auto* celluleCouleur = new QTableWidgetItem;
-        const std::optional<int> code = codeCouleur(q.valeur(QStringLiteral("COULEUR")));
+        const std::optional<int> code = codeCouleur(cle.couleur);
         if (code && couleurCle(*code)) {
             celluleCouleur->setData(kRoleCouleurCle, *code);
             celluleCouleur->setToolTip(legendeCouleur(*code, Legende::ListesCles));
         }
         grille->setItem(ligne, kColonneCouleur, celluleCouleur);
-        grille->setRowHeight(ligne, hauteurLigneCle(type.toInt(), kHauteurLigne));
+        grille->setRowHeight(ligne, hauteurLigneCle(cle.type.toInt(), kHauteurLigne));
+        ++ligne;
     }
 }
 
 void PTV0006::enregistrer() {
     Declaration& d = etat();
     const QString nom = ui->TxtNom->text();
-    // Apartment names are unique within the stairwell; the name is taken as typed.
-    store::Requete autres(
-        QStringLiteral("SELECT ID FROM Appart WHERE IDCAGE = ? AND NOM = ? AND NOT ID = ?"),
-        {d.IdCage, nom, d.IdAppart});
-    const int nombreAutres = autres.nombre();
     if (nom.isEmpty()) {
         Avertir("MsgBox", "ErrNomAppVide", "Ce nom d'appartement n'est pas valide !");
         return;
     }
-    if (nombreAutres != 0) {
-        Avertir("MsgBox", "ErrNomAppExist", "Ce nom d'accès est déjà utilisé !");
-        return;
-    }
-    const QString commentaire = ui->TxtComments->toPlainText();
+    // Apartment names are unique within the stairwell (the save refuses a name taken); the name
+    // is taken as typed.
+    const Appartement appartement{d.IdAppart, d.IdCage, nom, ui->TxtComments->toPlainText()};
     if (d.IdAppart != 0) {
-        if (!store::executer(QStringLiteral("UPDATE Appart SET NOM = ?, COMMENTS = ? WHERE ID = ?"),
-                             {nom, commentaire, d.IdAppart})) {
-            avertirBaseRefusee();
+        const store::Issue ecrit = modifierAppartement(appartement);
+        if (!ecrit) {
+            refuserEnregistrement(ecrit.refus());
             return;
         }
         retourResidence();
         return;
     }
     // A new apartment stays on screen, so that its keys can be created at once.
-    const qint32 id =
-        store::inserer(QStringLiteral("Appart"), {{QStringLiteral("IDCAGE"), d.IdCage},
-                                                  {QStringLiteral("NOM"), nom},
-                                                  {QStringLiteral("COMMENTS"), commentaire}});
-    if (id == 0) {
-        avertirBaseRefusee();
+    const auto id = creerAppartement(appartement);
+    if (!id) {
+        refuserEnregistrement(id.refus());
         return;
     }
-    d.IdAppart = id;
+    d.IdAppart = *id;
+}
+
+void PTV0006::refuserEnregistrement(const store::Refus& refus) {
+    switch (refus.cause) {
+    case store::Cause::Doublon:
+        Avertir("MsgBox", "ErrNomAppExist", "Ce nom d'accès est déjà utilisé !");
+        return;
+    case store::Cause::Absente:
+        // Another desk deleted the apartment: back to the residence and its list.
+        Avertir("MsgBox", "ErrAppAbsent",
+                "Cet appartement n'existe plus : il a été supprimé depuis un autre poste !");
+        retourResidence();
+        return;
+    default:
+        avertirEcritureRefusee(refus);
+    }
 }
 
 void PTV0006::supprimer() {
     if (!dialogues().confirmer(
             LireTexte("MsgBox", "MsgSupElt", "Voulez vous vraiment supprimer ?")))
         return;
-    if (!supprimerAppartement(etat().IdAppart)) {
-        avertirBaseRefusee();
+    if (const store::Issue supprime = supprimerAppartement(etat().IdAppart); !supprime) {
+        avertirEcritureRefusee(supprime.refus());
         return;
     }
     retourResidence();

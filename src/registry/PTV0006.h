@@ -2,6 +2,7 @@
 // picture and colour swatch.
 #pragma once
 
+#include "registry/Appartements.h"
 #include "shell/Ecran.h"
 
 #include <memory>
@@ -20,6 +21,8 @@ private:
     void lireAppartement();
     void AffichCles();
     void enregistrer();
+    // Shows why the save was refused; an apartment deleted meanwhile leads back to the residence.
+    void refuserEnregistrement(const store::Refus& refus);
     void supprimer();
     void retourResidence();
     void clicCle(int ligne);

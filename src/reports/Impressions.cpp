@@ -2,7 +2,7 @@
 #include "reports/Impressions.h"
 
 #include "reports/FenetreImpression.h"
-#include "rights/ListeAutorisations.h"
+#include "rights/Autorisations.h"
 #include "shell/Declaration.h"
 #include "shell/Dialogues.h"
 #include "shell/Fichiers.h"
@@ -76,25 +76,22 @@ QString marqueDroit(int lect, int c1) {
 
 void sectionAutorisations(QStringList& lignes, qint32 idRes) {
     titreSection(lignes, QStringLiteral("Liste des autorisations déclarées sur cette résidence :"));
-    const QList<AutorisationListee> autorisations = ListeAutorisations(idRes);
-    if (autorisations.isEmpty())
+    // The printout's own reads are checked by the printout; what cannot be read is left out.
+    const auto liste = ListeAutorisations(idRes);
+    if (!liste || liste->isEmpty())
         return;
+    const QList<AutorisationListee>& autorisations = *liste;
     lignes << marge() + Completer(QStringLiteral("Autorisations"), 20) +
                   Completer(QStringLiteral("Portes"), 20) + QLatin1Char(' ') +
                   QStringLiteral("  Prox   ") + QStringLiteral("   HF    ")
            << separateur();
     for (const AutorisationListee& a : autorisations) {
-        store::Requete droits(
-            QStringLiteral("SELECT p.NOM AS PORTE, aa.LECT AS LECT, aa.C1 AS C1 FROM AutoAcces aa "
-                           "LEFT JOIN Acces p ON p.ID = aa.IDACCES AND p.IDGEST = ? "
-                           "WHERE aa.IDAUTORIS = ? ORDER BY aa.rowid"),
-            {etat().IdGest, a.id});
+        const auto droits = droitsDeLAutorisation(a.id, etat().IdGest);
         bool premiere = true;
-        while (droits.suivant()) {
+        for (const DroitPorte& droit : droits ? *droits : QList<DroitPorte>()) {
             lignes << marge() + Completer(premiere ? a.nom : QString(), 20) +
-                          Completer(droits.texte(QStringLiteral("PORTE")), 20) + QLatin1Char(' ') +
-                          marqueDroit(droits.entier(QStringLiteral("LECT")),
-                                      droits.entier(QStringLiteral("C1")));
+                          Completer(droit.porte, 20) + QLatin1Char(' ') +
+                          marqueDroit(droit.prox ? 1 : 0, droit.hf ? 1 : 0);
             premiere = false;
         }
         lignes << separateur();
@@ -169,10 +166,12 @@ bool ImprimerResidence(qint32 idRes, const QString& nomRes, const QString& chemi
     QByteArray contenu;
     for (const QString& ligne : LignesImpression(idRes, nomRes, QDate::currentDate()))
         contenu += encoderCp1252(ligne) + "\r\n";
-    // Written beside and renamed into place: the file is replaced whole or not at all.
+    // Written beside and renamed into place (a link at `chemin` is replaced, never followed),
+    // readable by its owner only: it holds the residence's data.
     QSaveFile fichier(chemin);
-    if (!fichier.open(QIODevice::WriteOnly) || fichier.write(contenu) != contenu.size() ||
-        !fichier.commit()) {
+    if (!fichier.open(QIODevice::WriteOnly) ||
+        !fichier.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner) ||
+        fichier.write(contenu) != contenu.size() || !fichier.commit()) {
         dialogues().avertir(
             LireTexte("MsgBox", "ErrImpFichier", "Impossible d'écrire le fichier d'impression :") +
             QStringLiteral("\r\n") + chemin);

@@ -2,16 +2,16 @@
 // them with the doors (proximity and radio) that each one opens.
 #include "rights/PTV0010.h"
 
-#include "rights/ListeAutorisations.h"
+#include "registry/Residences.h"
+#include "rights/Autorisations.h"
 #include "shell/Declaration.h"
 #include "shell/Dialogues.h"
 #include "shell/Fichiers.h"
 #include "shell/Navigation.h"
 #include "shell/NomsEcrans.h"
 #include "shell/Refus.h"
-#include "store/Requete.h"
 #include "ui_PTV0010.h"
-
+#include <QApplication>
 #include <QHash>
 #include <QHeaderView>
 #include <QStringList>
@@ -106,8 +106,11 @@ PTV0010::PTV0010(QWidget* parent)
     // "Enregistrer" shows only in the edit view, so Enter saves there and nowhere else.
     definirBoutonsClavier(m_ui->CmdEnregistrerAut, m_ui->CmdRetour);
 
+    const auto nomRes = registre::NomResidence(etat().IdRes);
+    if (!nomRes && nomRes.cause() == store::Cause::Base)
+        avertirLectureRefusee(nomRes.refus());
     m_titreListe =
-        QStringLiteral("Les autorisations de la résidence : ") + store::NomResidence(etat().IdRes);
+        QStringLiteral("Les autorisations de la résidence : ") + (nomRes ? *nomRes : QString());
     montrerVueListe();
     chargerListe();
     const int cible = ligneCible();
@@ -127,6 +130,9 @@ void PTV0010::activer() {
         if (!m_ids.isEmpty()) {
             afficherAutorisation(m_ids.constFirst());
             surligner(0);
+        } else {
+            // Nothing of the abandoned edit stays on display.
+            effacerAutorisation();
         }
         return;
     }
@@ -151,35 +157,54 @@ void PTV0010::chargerListe() {
     grille->setRowCount(0);
     m_ids.clear();
     m_ligneSurlignee = -1;
-    for (const AutorisationListee& a : ListeAutorisations(etat().IdRes)) {
+    const auto liste = ListeAutorisations(etat().IdRes);
+    if (!liste)
+        avertirLectureRefusee(liste.refus());
+    for (const AutorisationListee& a : liste ? *liste : QList<AutorisationListee>()) {
         const int ligne = grille->rowCount();
         grille->insertRow(ligne);
         grille->setItem(ligne, 0, cellule(a.nom));
         m_ids.append(a.id);
     }
-    m_ui->CmdModifierAut->setEnabled(!m_ids.isEmpty());
-    m_ui->CmdSupprimerAut->setEnabled(!m_ids.isEmpty());
-    m_ui->CmdCreerAut->setEnabled(true);
+    if (!m_ids.contains(m_idCourant))
+        m_idCourant = 0;
+    actualiserBoutons();
+    m_ui->CmdCreerAut->setEnabled(liste.ok());
+}
+
+// "Modifier" and "Supprimer" act on the authorisation shown, and only then.
+void PTV0010::actualiserBoutons() {
+    m_ui->CmdModifierAut->setEnabled(m_idCourant != 0);
+    m_ui->CmdSupprimerAut->setEnabled(m_idCourant != 0);
+}
+
+void PTV0010::effacerAutorisation() {
+    m_idCourant = 0;
+    m_ui->TxtAutorisation->clear();
+    m_ui->MsgAutoAcces->setRowCount(0);
+    actualiserBoutons();
 }
 
 void PTV0010::afficherAutorisation(qint32 id) {
-    store::Requete nom(QStringLiteral("SELECT NOM FROM Autorisation WHERE ID = ? AND IDGEST = ?"),
-                       {id, etat().IdGest});
-    if (nom.suivant())
-        m_ui->TxtAutorisation->setText(nom.texte(QStringLiteral("NOM")));
-
+    const qint32 idGest = etat().IdGest;
+    const auto nom = nomAutorisation(id, idGest);
+    const auto droits = droitsDeLAutorisation(id, idGest);
+    if (!nom && nom.cause() == store::Cause::Base) {
+        avertirLectureRefusee(nom.refus());
+        return;
+    }
+    if (!droits) {
+        avertirLectureRefusee(droits.refus());
+        return;
+    }
+    if (nom)
+        m_ui->TxtAutorisation->setText(*nom);
     QTableWidget* grille = m_ui->MsgAutoAcces;
     grille->setRowCount(0);
-    store::Requete portes(
-        QStringLiteral("SELECT a.NOM AS PORTE, aa.LECT AS LECT, aa.C1 AS C1 FROM AutoAcces aa "
-                       "LEFT JOIN Acces a ON a.ID = aa.IDACCES AND a.IDGEST = ? "
-                       "WHERE aa.IDAUTORIS = ? ORDER BY aa.rowid"),
-        {etat().IdGest, id});
-    while (portes.suivant())
-        ajouterLignePorte(grille, portes.texte(QStringLiteral("PORTE")),
-                          portes.entier(QStringLiteral("LECT")) == 1,
-                          portes.entier(QStringLiteral("C1")) == 1);
+    for (const DroitPorte& d : *droits)
+        ajouterLignePorte(grille, d.porte, d.prox, d.hf);
     m_idCourant = id;
+    actualiserBoutons();
 }
 
 void PTV0010::surligner(int ligne) {
@@ -239,40 +264,22 @@ void PTV0010::montrerVueEdition(const QString& code) {
 }
 
 // Fills the edit view with the doors of the residence that have a reader and a central unit,
-// marked as authorisation `idMarques` grants them (none for 0). False when there is no door.
+// marked as authorisation `idMarques` grants them (none for 0). False, after saying why, when they
+// could not be read.
 bool PTV0010::chargerPortesSelectionnables(qint32 idMarques) {
-    struct Droits {
-        bool prox = false;
-        bool hf = false;
-    };
-    QHash<qint32, Droits> droits;
-    store::Requete lignes(
-        QStringLiteral(
-            "SELECT IDACCES, LECT, C1 FROM AutoAcces WHERE IDAUTORIS = ? ORDER BY rowid"),
-        {idMarques});
-    while (lignes.suivant()) {
-        const qint32 porte = lignes.entier(QStringLiteral("IDACCES"));
-        if (!droits.contains(porte))
-            droits.insert(porte, {lignes.entier(QStringLiteral("LECT")) == 1,
-                                  lignes.entier(QStringLiteral("C1")) != 0});
-    }
-
     QTableWidget* grille = m_ui->MsgAutoAcces;
     grille->setRowCount(0);
     m_portes.clear();
-    store::Requete portes(QStringLiteral("SELECT ID, NOM, LECT, HF FROM Acces WHERE IDGEST = ? "
-                                         "AND (LECT = 1 OR HF = 1) AND IDBORN <> 0 AND IDRES = ? "
-                                         "ORDER BY NOM, ID"),
-                          {etat().IdGest, etat().IdRes});
-    while (portes.suivant()) {
-        const PorteSelectionnable porte{portes.entier(QStringLiteral("ID")),
-                                        portes.entier(QStringLiteral("LECT")) != 0,
-                                        portes.entier(QStringLiteral("HF")) != 0};
-        const Droits d = droits.value(porte.id);
-        ajouterLignePorte(grille, portes.texte(QStringLiteral("NOM")), d.prox, d.hf);
-        m_portes.append(porte);
+    const auto portes = portesOffertes(etat().IdGest, etat().IdRes, idMarques);
+    if (!portes) {
+        avertirLectureRefusee(portes.refus());
+        return false;
     }
-    return !m_portes.isEmpty();
+    for (const PorteOfferte& p : *portes) {
+        ajouterLignePorte(grille, p.nom, p.marqueProx, p.marqueHF);
+        m_portes.append({p.id, p.lect, p.hf});
+    }
+    return true;
 }
 
 void PTV0010::creer() {
@@ -280,7 +287,7 @@ void PTV0010::creer() {
     m_ui->TxtAutorisation->clear();
     m_ui->TxtAutorisation->setFocus();
     m_idCourant = 0;
-    if (!chargerPortesSelectionnables(0))
+    if (chargerPortesSelectionnables(0) && m_portes.isEmpty())
         dialogues().message(QStringLiteral("Attention vous n'avez pas encore créé de centrales !"),
                             Icone::Information, Boutons::Ok);
 }
@@ -289,11 +296,14 @@ void PTV0010::modifier() {
     // Nothing to modify while no authorisation is shown.
     if (m_idCourant == 0)
         return;
+    // The row shown when the button was pressed, read before the list hides (hiding it may move
+    // the focus and the current row).
+    const QTableWidgetItem* item =
+        m_ui->MsgAutorisation->item(static_cast<int>(m_ids.indexOf(m_idCourant)), 0);
+    const QString nom = item ? item->text() : m_ui->TxtAutorisation->text();
     montrerVueEdition(QStringLiteral("Ecran Au003"));
-    if (const QTableWidgetItem* item =
-            m_ui->MsgAutorisation->item(m_ui->MsgAutorisation->currentRow(), 0))
-        m_ui->TxtAutorisation->setText(item->text());
-    if (!chargerPortesSelectionnables(m_idCourant))
+    m_ui->TxtAutorisation->setText(nom);
+    if (chargerPortesSelectionnables(m_idCourant) && m_portes.isEmpty())
         dialogues().message(
             LireTexte("MsgBox", "MsgInfoAuto", "Attention vous n'avez pas encore créé d'accès !"),
             Icone::Information, Boutons::Ok);
@@ -338,83 +348,58 @@ void PTV0010::enregistrer() {
         saisie->setFocus();
         return;
     }
-    for (const AutorisationListee& a : ListeAutorisations(etat().IdRes)) {
-        if (a.id != m_idCourant && a.nom.compare(nom, Qt::CaseInsensitive) == 0) {
-            refuserChamp(
-                saisie,
-                LireTexte("MsgBox", "ErrNomAutExist", "Ce nom d'autorisation est déjà utilisé !"),
-                nom);
-            return;
-        }
-    }
     if (!verifierMarques())
         return;
-    if (!ecrire(nom)) {
-        Avertir("MsgBox", "ErrEnregAut", "L'autorisation n'a pas pu être enregistrée !");
+    // The name is checked against the residence's other authorisations as it is written.
+    const auto id =
+        enregistrerAutorisation(etat().IdGest, etat().IdRes, m_idCourant, nom, marques());
+    if (!id) {
+        refuserEnregistrement(id.refus(), nom);
         return;
     }
+    m_idCourant = *id;
     montrerVueListe();
     chargerListe();
     cliquerLigneListe(static_cast<int>(m_ids.indexOf(m_idCourant)));
 }
 
-// Writes the name and the marked doors; all of it or, when the database refuses a statement,
-// nothing. A new authorisation's id becomes the current one.
-bool PTV0010::ecrire(const QString& nom) {
-    const QTableWidget* grille = m_ui->MsgAutoAcces;
-    const qint32 idRes = etat().IdRes;
-    store::Transaction transaction;
-    qint32 id = m_idCourant;
-    const bool creation = id == 0;
-    if (creation) {
-        id = store::inserer(
-            QStringLiteral("Autorisation"),
-            {{QStringLiteral("IDGEST"), etat().IdGest}, {QStringLiteral("NOM"), nom}});
-        if (id == 0)
-            return false;
-    } else if (!store::executer(QStringLiteral("UPDATE Autorisation SET NOM = ? WHERE ID = ?"),
-                                {nom, id})) {
-        return false;
+void PTV0010::refuserEnregistrement(const store::Refus& refus, const QString& nom) {
+    QLineEdit* saisie = m_ui->TxtAutorisation;
+    switch (refus.cause) {
+    case store::Cause::Doublon:
+        Avertir("MsgBox", "ErrNomAutExist", "Ce nom d'autorisation est déjà utilisé !");
+        saisie->setText(nom);
+        saisie->selectAll();
+        saisie->setFocus();
+        return;
+    case store::Cause::Absente:
+        // Another desk deleted it: back to the list as it is now.
+        Avertir("MsgBox", "ErrAutAbsente",
+                "Cette autorisation n'existe plus : elle a été supprimée depuis un autre poste !");
+        montrerVueListe();
+        effacerAutorisation();
+        chargerListe();
+        if (!m_ids.isEmpty())
+            cliquerLigneListe(0);
+        return;
+    default:
+        avertirAvecCause(
+            LireTexte("MsgBox", "ErrEnregAut", "L'autorisation n'a pas pu être enregistrée !"),
+            refus);
     }
+}
 
-    QVariantList gardees{id};
-    QStringList marques;
+// The doors marked in the edit view.
+QList<MarquePorte> PTV0010::marques() const {
+    const QTableWidget* grille = m_ui->MsgAutoAcces;
+    QList<MarquePorte> liste;
     for (int ligne = 0; ligne < grille->rowCount(); ++ligne) {
         const bool prox = estMarquee(grille, ligne, kColProx);
         const bool hf = estMarquee(grille, ligne, kColHF);
-        if (!prox && !hf)
-            continue;
-        const qint32 porte = m_portes.at(ligne).id;
-        const int lect = prox ? 1 : 0;
-        const int c1 = hf ? 1 : 0;
-        gardees << porte;
-        marques << QStringLiteral("?");
-        const bool existe =
-            !creation && store::Requete(QStringLiteral("SELECT IDACCES FROM AutoAcces "
-                                                       "WHERE IDAUTORIS = ? AND IDACCES = ?"),
-                                        {id, porte})
-                                 .nombre() > 0;
-        const bool ok =
-            existe ? store::executer(QStringLiteral("UPDATE AutoAcces SET LECT = ?, C1 = ?, C2 = ? "
-                                                    "WHERE IDAUTORIS = ? AND IDACCES = ?"),
-                                     {lect, c1, idRes, id, porte})
-                   : store::executer(QStringLiteral("INSERT INTO AutoAcces "
-                                                    "(IDAUTORIS, IDACCES, LECT, C1, C2) "
-                                                    "VALUES (?, ?, ?, ?, ?)"),
-                                     {id, porte, lect, c1, idRes});
-        if (!ok)
-            return false;
+        if (prox || hf)
+            liste.append({m_portes.at(ligne).id, prox, hf});
     }
-    if (!creation &&
-        !store::executer(QStringLiteral("DELETE FROM AutoAcces WHERE IDAUTORIS = ? AND "
-                                        "IDACCES NOT IN (%1)")
-                             .arg(marques.join(QLatin1Char(','))),
-                         gardees))
-        return false;
-    if (!transaction.valider())
-        return false;
-    m_idCourant = id;
-    return true;
+    return liste;
 }
 
 void PTV0010::annuler() {
@@ -425,38 +410,31 @@ void PTV0010::annuler() {
         afficherAutorisation(m_idCourant);
     else
         m_ui->MsgAutoAcces->setRowCount(0);
+    actualiserBoutons();
 }
 
 void PTV0010::supprimer() {
     if (m_idCourant == 0)
         return;
-    const int cles =
-        store::Requete(QStringLiteral("SELECT ID FROM Cles WHERE IDAUTORIS = ?"), {m_idCourant})
-            .nombre();
     if (!dialogues().confirmer(
             LireTexte("MsgBox", "MsgSupElt", "Voulez vous vraiment supprimer ?")))
         return;
-    if (cles != 0) {
+    // Whether a key uses it is checked in the transaction that deletes it.
+    const store::Issue supprimee = supprimerAutorisation(m_idCourant);
+    if (!supprimee && supprimee.cause() == store::Cause::Utilisee) {
         Avertir("MsgBox", "MsgNonSupAut",
                 "Cette autorisation est utilisée par une ou plusieurs clés,\r\n"
                 "vous ne pouvez pas la supprimer!");
         return;
     }
-    const int position = static_cast<int>(m_ids.indexOf(m_idCourant));
-    {
-        store::Transaction transaction;
-        if (!store::executer(QStringLiteral("DELETE FROM Autorisation WHERE ID = ?"),
-                             {m_idCourant}) ||
-            !store::executer(QStringLiteral("DELETE FROM AutoAcces WHERE IDAUTORIS = ?"),
-                             {m_idCourant}) ||
-            !transaction.valider()) {
-            Avertir("MsgBox", "ErrSupAut", "L'autorisation n'a pas pu être supprimée !");
-            return;
-        }
+    if (!supprimee) {
+        avertirAvecCause(
+            LireTexte("MsgBox", "ErrSupAut", "L'autorisation n'a pas pu être supprimée !"),
+            supprimee.refus());
+        return;
     }
-    m_ui->MsgAutoAcces->setRowCount(0);
-    m_ui->TxtAutorisation->clear();
-    m_idCourant = 0;
+    const int position = static_cast<int>(m_ids.indexOf(m_idCourant));
+    effacerAutorisation();
     chargerListe();
     if (!m_ids.isEmpty())
         cliquerLigneListe(std::min(position, static_cast<int>(m_ids.size()) - 1));

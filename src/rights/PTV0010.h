@@ -2,6 +2,7 @@
 // them with the doors (proximity and radio) that each one opens.
 #pragma once
 
+#include "rights/Autorisations.h"
 #include "shell/Ecran.h"
 
 #include <QList>
@@ -44,6 +45,12 @@ private:
     void creer();
     void modifier();
     void enregistrer();
+    // Shows why the save was refused; an authorisation deleted meanwhile leads back to the list.
+    void refuserEnregistrement(const store::Refus& refus, const QString& nom);
+    QList<MarquePorte> marques() const;
+    void actualiserBoutons();
+    // No authorisation shown: empty name and doors, "Modifier" and "Supprimer" disabled.
+    void effacerAutorisation();
     void annuler();
     void supprimer();
     void retour();
@@ -53,7 +60,6 @@ private:
     bool chargerPortesSelectionnables(qint32 idMarques);
     void cliquerPorte(int ligne);
     bool verifierMarques();
-    bool ecrire(const QString& nom);
 
     std::unique_ptr<Ui::PTV0010> m_ui;
     QString m_titreListe;

@@ -3,6 +3,19 @@
 
 #include <QString>
 
+// The application folder of a program started from `dossierExecutable`: that folder itself when
+// it is a self-contained application folder (it holds Portiva.ini and may be written to), as a
+// build folder is. Otherwise, when installed defaults lie beside it (`../share/portiva`), the
+// user's data folder `dossierDonnees`, filled from them: Portiva.ini when missing, the language
+// files and the help when missing or when the installed ones changed, and with `creerBase` an
+// empty database made by the installed portiva-base when the one Portiva.ini names is missing.
+// Otherwise `dossierExecutable`, as before.
+QString preparerDossierApplication(const QString& dossierExecutable, const QString& dossierDonnees,
+                                   bool creerBase);
+// Chooses the application folder at start, unless one was chosen already (tests):
+// preparerDossierApplication for this executable and ~/.local/share/Portiva.
+void choisirDossierApplication(bool creerBase);
+
 // Runs the start-up steps up to the opening of the database. False when the program must end:
 // the database is missing or cannot be opened (the person has been warned).
 bool demarrer();

@@ -5,15 +5,30 @@
 
 #include <QByteArray>
 
+#include <utility>
+
 namespace {
 struct Cout {
     unsigned long long operations = crypto_pwhash_OPSLIMIT_INTERACTIVE;
     size_t memoire = crypto_pwhash_MEMLIMIT_INTERACTIVE;
+    // A hash of a random password nobody knows, made once at this cost.
+    const char* hacheFictif = "$argon2id$v=19$m=65536,t=2,p=1$G/WAAlhCNp18Sfmk3aFqgA$"
+                              "d5USQErCloUs5lugjOAVWH/v1a7a4FiqmfVQer7i4/s";
 };
+
+// The fixed hash below carries the interactive cost in its parameters (m=65536 KiB, t=2).
+static_assert(crypto_pwhash_OPSLIMIT_INTERACTIVE == 2 &&
+                  crypto_pwhash_MEMLIMIT_INTERACTIVE == 65536ULL * 1024,
+              "make the fixed hash again at the new interactive cost");
 
 Cout& cout() {
     static Cout c;
     return c;
+}
+
+TemoinVerification& temoin() {
+    static TemoinVerification t;
+    return t;
 }
 
 bool sodiumPret() {
@@ -34,6 +49,8 @@ QString hacherMotDePasse(const QString& motDePasse) {
 }
 
 bool verifierMotDePasse(const QString& hache, const QString& motDePasse) {
+    if (temoin())
+        temoin()(hache);
     if (!sodiumPret() || hache.isEmpty())
         return false;
     const QByteArray stocke = hache.toLatin1();
@@ -42,6 +59,17 @@ bool verifierMotDePasse(const QString& hache, const QString& motDePasse) {
                                     static_cast<unsigned long long>(clair.size())) == 0;
 }
 
+bool verifierSansCompte(const QString& motDePasse) {
+    verifierMotDePasse(QString::fromLatin1(cout().hacheFictif), motDePasse);
+    return false;
+}
+
 void utiliserHachageRapide() {
-    cout() = {crypto_pwhash_OPSLIMIT_MIN, crypto_pwhash_MEMLIMIT_MIN};
+    cout() = {crypto_pwhash_OPSLIMIT_MIN, crypto_pwhash_MEMLIMIT_MIN,
+              "$argon2id$v=19$m=8,t=1,p=1$56IAq+7vHkJmG1mE+gshSA$"
+              "fUlIpdeUIvqTtov/vsU83xK7R1GeWVVRZG8uz6awiig"};
+}
+
+void definirTemoinVerification(TemoinVerification t) {
+    temoin() = std::move(t);
 }

@@ -3,13 +3,14 @@
 
 #include "ui_PTV0014.h"
 
+#include "shell/Comptes.h"
 #include "shell/Declaration.h"
 #include "shell/Dialogues.h"
 #include "shell/Fichiers.h"
 #include "shell/MotDePasse.h"
 #include "shell/PTV0001.h"
 #include "shell/Refus.h"
-#include "store/Requete.h"
+#include "shell/TouchesFonction.h"
 
 #include <QFocusEvent>
 #include <QScreen>
@@ -53,19 +54,12 @@ bool PTV0014::eventFilter(QObject* objet, QEvent* evenement) {
 }
 
 qint32 PTV0014::chercherGestionnaire(const QString& identifiant, const QString& motDePasse) const {
-    // Identifiers compare without regard to case; the password against its stored hash.
-    store::Requete q(QStringLiteral("SELECT ID, PWD FROM Gestionnaire WHERE USER = ? ORDER BY ID"),
-                     {identifiant});
-    while (q.suivant()) {
-        if (verifierMotDePasse(q.texte(QStringLiteral("PWD")), motDePasse))
-            return q.entier(QStringLiteral("ID"));
+    const store::Resultat<qint32> id = chercherCompte(identifiant, motDePasse);
+    if (!id) {
+        avertirLectureRefusee(id.refus());
+        return 0;
     }
-    return 0;
-}
-
-bool PTV0014::identifiantPris(const QString& identifiant) const {
-    store::Requete q(QStringLiteral("SELECT ID FROM Gestionnaire WHERE USER = ?"), {identifiant});
-    return q.nombre() != 0;
+    return *id;
 }
 
 void PTV0014::refuser(const QString& texte, QLineEdit* champ) {
@@ -123,7 +117,9 @@ bool PTV0014::creerCompte() {
     const Verdict verdictEmail = email.isEmpty() ? Verdict{} : VerifEmail(email);
     const Verdict verdictSiret = siret.isEmpty() ? Verdict{} : VerifSiret(siret);
     const Verdict verdictFax = fax.isEmpty() ? Verdict{} : VerifFax(fax);
-    const bool pris = identifiantPris(identifiant);
+    // A name taken meanwhile is refused again by the save itself.
+    const store::Resultat<bool> lecturePris = ::identifiantPris(identifiant);
+    const bool pris = lecturePris.ok() && *lecturePris;
 
     if (identifiant.isEmpty()) {
         Avertir("MsgBox", "ErrIdentif1", "L'identifiant est obligatoire !");
@@ -200,31 +196,38 @@ bool PTV0014::creerCompte() {
     }
 
     const QString hache = hacherMotDePasse(motDePasse);
-    const qint32 id = hache.isEmpty()
-                          ? 0
-                          : store::inserer(QStringLiteral("Gestionnaire"),
-                                           {{QStringLiteral("USER"), identifiant},
-                                            {QStringLiteral("PWD"), hache},
-                                            {QStringLiteral("NOM"), champ(ui->TxtNom)},
-                                            {QStringLiteral("PRENOM"), champ(ui->TxtPrenom)},
-                                            {QStringLiteral("SOCIETE"), champ(ui->TxtSociete)},
-                                            {QStringLiteral("SECTEUR"), champ(ui->TxtSecteur)},
-                                            {QStringLiteral("ADRESSE"), champ(ui->TxtAdresse)},
-                                            {QStringLiteral("ADRESSE2"), champ(ui->TxtAdresse2)},
-                                            {QStringLiteral("CP"), champ(ui->TxtCP)},
-                                            {QStringLiteral("VILLE"), champ(ui->TxtVille)},
-                                            {QStringLiteral("PAYS"), champ(ui->TxtPays)},
-                                            {QStringLiteral("TEL"), telephone},
-                                            {QStringLiteral("FAX"), fax},
-                                            {QStringLiteral("EMAIL"), email},
-                                            {QStringLiteral("SIRET"), siret}});
-    if (id == 0) {
-        // The database refused the row: say so rather than log in to an account that is not there.
-        dialogues().message(QStringLiteral("Le compte n'a pas pu être enregistré."),
-                            Icone::Critique, Boutons::Ok);
+    const Compte compte{identifiant,
+                        hache,
+                        champ(ui->TxtNom),
+                        champ(ui->TxtPrenom),
+                        champ(ui->TxtSociete),
+                        champ(ui->TxtSecteur),
+                        champ(ui->TxtAdresse),
+                        champ(ui->TxtAdresse2),
+                        champ(ui->TxtCP),
+                        champ(ui->TxtVille),
+                        champ(ui->TxtPays),
+                        telephone,
+                        fax,
+                        email,
+                        siret};
+    const store::Resultat<qint32> id =
+        hache.isEmpty() ? store::refusBase(QString()) : ::creerCompte(compte);
+    if (!id && id.cause() == store::Cause::Doublon) {
+        refuserChamp(ui->TxtUser,
+                     LireTexte("MsgBox", "ErrIdentif3", "Cet identifiant est déjà utilisé !"),
+                     identifiant);
         return false;
     }
-    etat().IdGest = id;
+    if (!id) {
+        // The database refused the row: say so rather than log in to an account that is not there.
+        dialogues().message(
+            QStringLiteral("Le compte n'a pas pu être enregistré.") +
+                (id.erreur().isEmpty() ? QString() : QStringLiteral("\r\n") + id.erreur()),
+            Icone::Critique, Boutons::Ok);
+        return false;
+    }
+    etat().IdGest = *id;
     reussir();
     return true;
 }

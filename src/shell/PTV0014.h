@@ -32,7 +32,6 @@ protected:
 
 private:
     qint32 chercherGestionnaire(const QString& identifiant, const QString& motDePasse) const;
-    bool identifiantPris(const QString& identifiant) const;
     // Warns with `texte` and gives `champ` the focus.
     void refuser(const QString& texte, QLineEdit* champ);
     void centrer();

@@ -2,132 +2,21 @@
 // with a backup that the person chooses.
 #include "shell/PTV0017.h"
 
-#include "shell/Declaration.h"
 #include "shell/Dialogues.h"
 #include "shell/Fichiers.h"
 #include "shell/Navigation.h"
-#include "store/Base.h"
-#include "store/Requete.h"
-#include "store/Schema.h"
+#include "shell/Sauvegardes.h"
 #include "ui_PTV0017.h"
 
 #include <QDir>
-#include <QFile>
-#include <QFileInfo>
-#include <QSqlQuery>
 #include <QStandardPaths>
-#include <QTemporaryFile>
 
 #include <algorithm>
-#include <filesystem>
-#include <system_error>
-
-#ifdef Q_OS_WIN
-#include <io.h>
-#else
-#include <unistd.h>
-#endif
+#include <optional>
 
 namespace {
-
-const QString kConnexionSource = QStringLiteral("portiva-restauration");
-const QString kConnexionCopie = QStringLiteral("portiva-restauration-copie");
-
-// Forces a file's content to the disk before it is renamed over another one.
-bool ecrireSurDisque(const QString& chemin) {
-    QFile fichier(chemin);
-    if (!fichier.open(QIODevice::ReadWrite))
-        return false;
-#ifdef Q_OS_WIN
-    return _commit(fichier.handle()) == 0;
-#else
-    return ::fsync(fichier.handle()) == 0;
-#endif
-}
-
-// Replaces `cible` by `source` in one step: readers see the old file or the new one, never a
-// part of it.
-bool renommerSur(const QString& source, const QString& cible) {
-    std::error_code erreur;
-    std::filesystem::rename(QFile::encodeName(source).toStdString(),
-                            QFile::encodeName(cible).toStdString(), erreur);
-    return !erreur;
-}
-
-bool memeFichier(const QString& a, const QString& b) {
-    const QString ca = QFileInfo(a).canonicalFilePath();
-    return !ca.isEmpty() && ca == QFileInfo(b).canonicalFilePath();
-}
-
-// A consistent snapshot of the database open as `db`, written to `cible` (which must not exist
-// or be empty) by the engine itself, even while other connections use the database.
-bool copierVers(const QSqlDatabase& db, const QString& cible) {
-    return store::executer(QStringLiteral("VACUUM INTO ?"), {cible}, db);
-}
-
-// A file beside `cible`, empty, removed unless kept; its content then replaces `cible`.
-class CopieAPart {
-public:
-    explicit CopieAPart(const QString& cible)
-        : m_cible(cible)
-        , m_fichier(QFileInfo(cible).absolutePath() + QStringLiteral("/.portiva-XXXXXX.tmp")) {
-        m_pret = m_fichier.open();
-        m_fichier.close();
-    }
-    bool pret() const { return m_pret; }
-    QString chemin() const { return m_fichier.fileName(); }
-    // Puts the copy in place of the target.
-    bool remplacerCible() {
-        if (!ecrireSurDisque(chemin()) || !renommerSur(chemin(), m_cible))
-            return false;
-        m_fichier.setAutoRemove(false);
-        return true;
-    }
-
-private:
-    QString m_cible;
-    QTemporaryFile m_fichier;
-    bool m_pret = false;
-};
-
-// Opens `chemin` read-only under `connexion`: true when it is a database of this program that
-// passes the engine's integrity check. The connection stays open for the caller.
-bool ouvrirBaseVerifiee(const QString& chemin, const QString& connexion) {
-    store::fermerBase(connexion);
-    if (!QFileInfo(chemin).isFile())
-        return false;
-    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connexion);
-    db.setDatabaseName(chemin);
-    db.setPassword(etat().MotDePasseBase);
-    db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_BUSY_TIMEOUT=5000"));
-    if (!db.open() || !store::schema::estBasePortiva(db))
-        return false;
-    QSqlQuery verification(db);
-    return verification.exec(QStringLiteral("PRAGMA integrity_check")) && verification.next() &&
-           verification.value(0).toString() == QLatin1String("ok");
-}
-
-// Copies a verified backup beside the database, checks the copy, then puts it in place of the
-// database with the main connection closed. Every failure leaves the database file as it was.
-bool remplacerBase(const QString& source) {
-    const QString base = etat().CheminBase;
-    CopieAPart copie(base);
-    bool copiee = false;
-    {
-        if (ouvrirBaseVerifiee(source, kConnexionSource))
-            copiee = copie.pret() &&
-                     copierVers(QSqlDatabase::database(kConnexionSource, false), copie.chemin());
-        store::fermerBase(kConnexionSource);
-        copiee = copiee && ouvrirBaseVerifiee(copie.chemin(), kConnexionCopie);
-        store::fermerBase(kConnexionCopie);
-    }
-    if (!copiee)
-        return false;
-    QFile::setPermissions(copie.chemin(), QFileInfo(base).permissions());
-    store::fermerBase();
-    return copie.remplacerCible();
-}
-
+// Every file, those without an extension too ("*.*" would hide them outside Windows).
+const QString kFiltreTousLesFichiers = QStringLiteral("Tous les fichiers (*)");
 } // namespace
 
 bool EstFichierMdb(const QString& chemin) {
@@ -172,7 +61,7 @@ void PTV0017::parcourir() {
     const QString actuel = m_ui->TxtFichSauvRest->text();
     const QString choisi = dialogues().choisirFichier(
         actuel.isEmpty() ? cheminParDefaut() : actuel,
-        {QStringLiteral("Tous les fichiers(*.*)"), QStringLiteral("Fichiers Access (*.mdb)")}, 1);
+        {kFiltreTousLesFichiers, QStringLiteral("Fichiers Access (*.mdb)")}, 1);
     // A cancelled dialog leaves the path as it was.
     if (!choisi.isEmpty())
         m_ui->TxtFichSauvRest->setText(choisi);
@@ -196,16 +85,7 @@ void PTV0017::sauvegarder(const QString& chemin) {
         Avertir("MsgBox", "MsgSauvBase2", "Veuillez sélectionner un fichier de type '.mdb' !");
         return;
     }
-    // The open database file itself cannot take its own backup's place, and a write-protected
-    // file is not replaced.
-    const QFileInfo cible(chemin);
-    bool reussi = !memeFichier(chemin, etat().CheminBase) && store::baseOuverte() &&
-                  !(cible.exists() && !cible.isWritable());
-    if (reussi) {
-        CopieAPart copie(chemin);
-        reussi =
-            copie.pret() && copierVers(store::base(), copie.chemin()) && copie.remplacerCible();
-    }
+    const bool reussi = SauvegarderBaseCourante(chemin);
     if (reussi)
         Avertir("MsgBox", "MsgSauvBase4", "La base de données a été sauvegardée avec succès !");
     else
@@ -217,16 +97,11 @@ void PTV0017::restaurer(const QString& chemin) {
         Avertir("MsgBox", "MsgSauvBase11", "Echec de la restauration de la base de données !");
     };
     // Not a database of this program, or a damaged one: nothing is touched.
-    if (!chemin.isEmpty()) {
-        const bool valide = ouvrirBaseVerifiee(chemin, kConnexionSource);
-        store::fermerBase(kConnexionSource);
-        if (!valide) {
-            echec();
-            return;
-        }
+    if (!chemin.isEmpty() && !BaseRestaurable(chemin)) {
+        echec();
+        return;
     }
-    bool remplacee = false;
-    bool tentee = false;
+    std::optional<Restauration> resultat;
     if (chemin.isEmpty()) {
         Avertir("MsgBox", "MsgSauvBase6", "Veuillez sélectionner un fichier source !");
     } else if (!EstFichierMdb(chemin)) {
@@ -235,14 +110,18 @@ void PTV0017::restaurer(const QString& chemin) {
                                              "Etes vous sûr de restaurer votre base,\r\n"
                                              "vos anciennes données seront supprimées ?"),
                                    Icone::Question, Boutons::OkAnnuler) == Reponse::Ok) {
-        tentee = true;
-        remplacee = remplacerBase(chemin);
+        resultat = RestaurerBaseCourante(chemin);
     }
-    // The main connection is made current again, on the restored file or on the previous one.
-    store::fermerBase();
-    const bool rouverte = store::ouvrirBase(etat().CheminBase, etat().MotDePasseBase);
-    if (tentee && remplacee && rouverte)
-        Avertir("MsgBox", "MsgSauvBase9", "La base de données a été restaurée avec succès !");
-    else if ((tentee && !remplacee) || !rouverte)
+    // The main connection is made current again, on the restored content or on the previous one.
+    const bool rouverte = RouvrirBaseCourante();
+    if (resultat == Restauration::BaseOccupee)
+        Avertir("MsgBox", "ErrRestBaseOccupee",
+                "La base de données est utilisée par un autre poste : elle n'a pas été "
+                "restaurée.*/*Réessayez quand il aura terminé.");
+    const bool refusee =
+        resultat && *resultat != Restauration::Reussie && *resultat != Restauration::BaseOccupee;
+    if (refusee || !rouverte)
         echec();
+    else if (resultat == Restauration::Reussie)
+        Avertir("MsgBox", "MsgSauvBase9", "La base de données a été restaurée avec succès !");
 }

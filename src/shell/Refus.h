@@ -1,6 +1,8 @@
 // How every screen refuses what was typed or what the database would not take, the same way.
 #pragma once
 
+#include "store/Resultat.h"
+
 #include <QString>
 
 class QLineEdit;
@@ -11,6 +13,10 @@ void refuserChamp(QLineEdit* champ, const QString& message, const QString& texte
 // The same, the field keeping its own text.
 void refuserChamp(QLineEdit* champ, const QString& message);
 
-// The database refused a change: nothing was changed. `detail`, when given, is the database's
-// own message, shown below.
-void avertirBaseRefusee(const QString& detail = {});
+// `texte`, then the database's own message when it gave one, so that the person (or support)
+// sees the cause.
+void avertirAvecCause(const QString& texte, const store::Refus& refus);
+// A read failed: nothing is shown as if it were empty, nothing is written.
+void avertirLectureRefusee(const store::Refus& refus);
+// The database refused a change: nothing was changed.
+void avertirEcritureRefusee(const store::Refus& refus = {});

@@ -8,8 +8,10 @@
 #include "shell/Navigation.h"
 
 #include <QDesktopServices>
+#include <QDir>
 #include <QFile>
 #include <QShortcut>
+#include <QTemporaryDir>
 #include <QUrl>
 #include <QWidget>
 
@@ -50,11 +52,23 @@ void ToucheImpression() {
     }
     if (!ecrivain())
         return;
-    const QString chemin = cheminApplication(QStringLiteral("Impressions.txt"));
+    // A folder of its own that only this user may enter (created 0700, never an existing one):
+    // nobody else reads the residence's data, and no link planted at the name takes the writing
+    // elsewhere. The folder goes with the file.
+    const QString temporaire = QDir::tempPath();
+    QTemporaryDir dossier(temporaire + QStringLiteral("/portiva-impression-XXXXXX"));
+    if (!dossier.isValid()) {
+        dialogues().avertir(
+            LireTexte("MsgBox", "ErrImpFichier", "Impossible d'écrire le fichier d'impression :") +
+            QStringLiteral("\r\n") + QDir::toNativeSeparators(temporaire));
+        return;
+    }
+    const QString chemin = QDir(dossier.path()).filePath(QStringLiteral("Impressions.txt"));
     const bool ecrit = ecrivain()(etat().IdRes, etat().NomRes, chemin);
     if (ecrit)
         dialogues().afficherImpression(chemin);
     QFile::remove(chemin);
+    dossier.remove();
     // Only a printout window shown and closed brings the person back to the screen.
     if (ecrit)
         Navigation::instance().reactiverEcranCourant();

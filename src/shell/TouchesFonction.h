@@ -12,7 +12,8 @@ void installerTouchesFonction(QWidget* ecran);
 
 // F1: opens the help document with the desktop's default action when it exists.
 void ToucheAide();
-// F2: writes the printout of the current residence, shows it, then deletes the file.
+// F2: writes the printout of the current residence in a private temporary folder, shows it,
+// then deletes the file and the folder.
 void ToucheImpression();
 
 // Writes the printout of residence `idRes` named `nomRes` into `chemin`; false when it could not

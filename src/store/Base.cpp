@@ -1,29 +1,168 @@
-// Opening and closing database connections.
+// Opening, checking and closing database connections.
 #include "store/Base.h"
 
+#include "store/Moteur.h"
 #include "store/Schema.h"
 
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QSqlError>
 #include <QSqlQuery>
 
+#include <sqlite3.h>
+
 namespace store {
 
-bool ouvrirBase(const QString& chemin, const QString& motDePasse, const QString& nomConnexion) {
+namespace {
+
+int& attente() {
+    static int ms = 5000;
+    return ms;
+}
+
+// The first bytes of every SQLite file: a file that has them but cannot be read is damaged, one
+// without them is not a database at all. Only asked once the opening has failed: closing this
+// handle drops every lock the process holds on the file.
+bool aEnteteSqlite(const QString& chemin) {
+    QFile fichier(chemin);
+    return fichier.open(QIODevice::ReadOnly) &&
+           fichier.read(16) == QByteArray("SQLite format 3", 16);
+}
+
+// The state that a failed statement on `db` shows.
+EtatBase etatSelonErreur(const QSqlDatabase& db, int code) {
+    switch (code) {
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+        return EtatBase::Verrouillee;
+    case SQLITE_READONLY:
+        return EtatBase::LectureSeule;
+    case SQLITE_CORRUPT:
+    case SQLITE_NOTADB:
+        return aEnteteSqlite(db.databaseName()) ? EtatBase::Endommagee : EtatBase::Illisible;
+    default:
+        return EtatBase::Illisible;
+    }
+}
+
+Diagnostic echec(const QSqlDatabase& db, const QSqlQuery& q) {
+    return {etatSelonErreur(db, codeErreur(q.lastError())), q.lastError().text()};
+}
+
+// One integer pragma, or the failure that reading it met.
+bool lirePragma(const QSqlDatabase& db, const char* pragma, int* valeur, Diagnostic* erreur) {
+    QSqlQuery q(db);
+    if (!q.exec(QStringLiteral("PRAGMA %1").arg(QLatin1String(pragma))) || !q.next()) {
+        *erreur = echec(db, q);
+        return false;
+    }
+    *valeur = q.value(0).toInt();
+    return true;
+}
+
+Diagnostic verifierSchema(const QSqlDatabase& db, bool exigerSchema) {
+    Diagnostic erreur;
+    int application = 0;
+    int version = 0;
+    if (!lirePragma(db, "application_id", &application, &erreur) ||
+        !lirePragma(db, "user_version", &version, &erreur))
+        return erreur;
+    // Reading the schema also meets a damaged list of tables.
+    QSqlQuery tables(db);
+    if (!tables.exec(QStringLiteral("SELECT count(*) FROM sqlite_master")) || !tables.next())
+        return echec(db, tables);
+    if (application == schema::kApplicationId && version > schema::kVersion)
+        return {EtatBase::VersionPlusRecente, {}};
+    if (!exigerSchema || schema::estBasePortiva(db))
+        return {EtatBase::Ouverte, {}};
+    return {EtatBase::Etrangere, {}};
+}
+
+// SQLite opens a file it may not write read-only without saying so; its journal also needs the
+// folder to be writable.
+bool inscriptible(const QSqlDatabase& db) {
+    sqlite3* poignee = poigneeSqlite(db);
+    if (poignee && sqlite3_db_readonly(poignee, "main") == 1)
+        return false;
+    return QFileInfo(QFileInfo(db.databaseName()).absolutePath()).isWritable();
+}
+
+Diagnostic verifierIntegrite(const QSqlDatabase& db, Verification verification) {
+    if (verification == Verification::Aucune)
+        return {EtatBase::Ouverte, {}};
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    const char* pragma = verification == Verification::Rapide ? "quick_check" : "integrity_check";
+    if (!q.exec(QStringLiteral("PRAGMA %1").arg(QLatin1String(pragma))) || !q.next())
+        return echec(db, q);
+    const QString premier = q.value(0).toString();
+    if (premier == QLatin1String("ok"))
+        return {EtatBase::Ouverte, {}};
+    return {EtatBase::Endommagee, premier};
+}
+
+} // namespace
+
+int attenteVerrou() {
+    return attente();
+}
+
+void definirAttenteVerrou(int millisecondes) {
+    attente() = millisecondes;
+}
+
+bool creerFichierPrive(const QString& chemin) {
+    QFile fichier(chemin);
+    return fichier.open(QIODevice::WriteOnly | QIODevice::NewOnly,
+                        QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+}
+
+QSqlDatabase ouvrirConnexion(const QString& chemin, const QString& nomConnexion, Acces acces,
+                             const QString& motDePasse) {
+    fermerBase(nomConnexion);
+    QString options = QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(attente());
+    if (acces == Acces::LectureSeule)
+        options += QStringLiteral(";QSQLITE_OPEN_READONLY");
+    // SQLite would create a missing file readable by everyone; its journals take the file's mode.
+    if (acces == Acces::Creation && !QFileInfo::exists(chemin))
+        creerFichierPrive(chemin);
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), nomConnexion);
+    db.setDatabaseName(chemin);
+    db.setPassword(motDePasse);
+    db.setConnectOptions(options);
+    db.open();
+    return db;
+}
+
+Diagnostic diagnostiquer(const QSqlDatabase& db, Verification verification, bool exigerSchema) {
+    if (!db.isOpen())
+        return {EtatBase::Illisible, db.lastError().text()};
+    Diagnostic d = verifierSchema(db, exigerSchema);
+    if (!d)
+        return d;
+    d = verifierIntegrite(db, verification);
+    if (!d)
+        return d;
+    if (!db.connectOptions().contains(QLatin1String("QSQLITE_OPEN_READONLY")) && !inscriptible(db))
+        return {EtatBase::LectureSeule, {}};
+    return d;
+}
+
+Diagnostic ouvrirBase(const QString& chemin, const QString& motDePasse, const QString& nomConnexion,
+                      Verification verification) {
     fermerBase(nomConnexion);
     if (!QFileInfo(chemin).isFile())
-        return false;
-    bool ok = false;
+        return {EtatBase::Absente, {}};
+    Diagnostic d;
     {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), nomConnexion);
-        db.setDatabaseName(chemin);
-        db.setPassword(motDePasse);
-        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
-        ok = db.open() && schema::estBasePortiva(db);
+        const QSqlDatabase db =
+            ouvrirConnexion(chemin, nomConnexion, Acces::LectureEcriture, motDePasse);
+        d = diagnostiquer(db, verification);
     }
-    if (!ok)
+    if (!d)
         fermerBase(nomConnexion);
-    return ok;
+    return d;
 }
 
 void fermerBase(const QString& nomConnexion) {

@@ -1,5 +1,5 @@
-// The program's database connection: one SQLite file, opened once at start and shared by every
-// screen.
+// The program's database connections: one SQLite file, opened once at start and shared by every
+// screen. Every connection of the program, the schema tool and backup is made here.
 #pragma once
 
 #include <QSqlDatabase>
@@ -10,11 +10,54 @@ namespace store {
 // Name of the main connection; a second connection (printout, restore test) uses its own name.
 inline constexpr const char* kConnexionPrincipale = "portiva";
 
-// Opens the database file at `chemin` under `nomConnexion`. Fails when the file is missing (SQLite
-// would otherwise create it), is not a SQLite file, or is not a database of this program.
-// `motDePasse` is handed to the driver; SQLite has none to check.
-bool ouvrirBase(const QString& chemin, const QString& motDePasse,
-                const QString& nomConnexion = kConnexionPrincipale);
+// What opening a database file found.
+enum class EtatBase {
+    Ouverte,            // a sound database of this program, now open
+    Absente,            // no file at the path
+    Illisible,          // not a SQLite file, or the engine cannot open it at all
+    Etrangere,          // a SQLite database of another program
+    VersionPlusRecente, // made by a newer version of this program
+    Verrouillee,        // another program holds it locked
+    LectureSeule,       // the file or its folder cannot be written
+    Endommagee,         // fails the engine's integrity check
+};
+
+// The outcome of an opening: the state, and the engine's own words when it refused.
+struct Diagnostic {
+    EtatBase etat = EtatBase::Illisible;
+    QString detail;
+    explicit operator bool() const { return etat == EtatBase::Ouverte; }
+};
+
+enum class Acces {
+    LectureEcriture, // an existing file, read and written
+    LectureSeule,    // an existing file, only read (a backup being checked)
+    Creation,        // read and written; a missing file is created, readable by its owner only
+};
+
+// How much of the file the opening checks: nothing, the engine's quick check (every page and
+// record, without comparing indexes with their tables), or its full integrity check.
+enum class Verification { Aucune, Rapide, Complete };
+
+// The one connection factory: adds connection `nomConnexion` on the file `chemin` and opens it,
+// with the lock wait below. The connection is returned open or not; nothing about the file is
+// checked. `motDePasse` is handed to the driver; SQLite has none to check.
+QSqlDatabase ouvrirConnexion(const QString& chemin, const QString& nomConnexion, Acces acces,
+                             const QString& motDePasse = {});
+
+// Opens the database file at `chemin` under `nomConnexion` and says what it found: missing (the
+// file is not created), not a SQLite file, another program's, a newer version's, locked,
+// read-only, or damaged (with `verification`). The connection stays open only when the file is a
+// sound database of this program that can be written.
+Diagnostic ouvrirBase(const QString& chemin, const QString& motDePasse,
+                      const QString& nomConnexion = kConnexionPrincipale,
+                      Verification verification = Verification::Aucune);
+
+// The state of the database open as `db`: its schema, whether it can be written, and the
+// integrity check asked for. `exigerSchema` false accepts an empty file or an older version
+// (the schema tool brings those up to date).
+Diagnostic diagnostiquer(const QSqlDatabase& db, Verification verification,
+                         bool exigerSchema = true);
 
 // Closes and removes the connection; harmless when it is not open.
 void fermerBase(const QString& nomConnexion = kConnexionPrincipale);
@@ -22,5 +65,13 @@ void fermerBase(const QString& nomConnexion = kConnexionPrincipale);
 // The main connection (invalid when closed).
 QSqlDatabase base();
 bool baseOuverte();
+
+// How long a statement waits for another program's lock before it fails, in milliseconds.
+int attenteVerrou();
+void definirAttenteVerrou(int millisecondes);
+
+// Creates an empty file at `chemin` readable and writable by its owner only; false when a file
+// (or a link) is already there or it cannot be made.
+bool creerFichierPrive(const QString& chemin);
 
 } // namespace store

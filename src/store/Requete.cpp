@@ -18,6 +18,14 @@ QVariant valeurLiee(const QVariant& v) {
     return v;
 }
 
+// The database's message for the last statement of `q`; empty when it succeeded.
+QString messageErreur(const QSqlQuery& q) {
+    const QSqlError e = q.lastError();
+    if (e.type() == QSqlError::NoError)
+        return {};
+    return e.text().trimmed().isEmpty() ? QStringLiteral("unknown database error") : e.text();
+}
+
 bool preparerEtExecuter(QSqlQuery& q, const QString& sql, const QVariantList& valeurs) {
     if (!q.prepare(sql)) {
         qCWarning(lcSql) << "statement refused:" << sql << q.lastError().text();
@@ -39,6 +47,14 @@ Requete::Requete(const QString& sql, const QVariantList& valeurs, const QSqlData
     m_ok = preparerEtExecuter(m_q, sql, valeurs);
 }
 
+QString Requete::erreur() const {
+    const QString e = messageErreur(m_q);
+    // Qt refuses a statement on a closed connection without setting an error.
+    if (e.isEmpty() && !m_ok)
+        return QStringLiteral("the database is not open");
+    return e;
+}
+
 int Requete::nombre() {
     return CompteEnreg(m_q);
 }
@@ -48,7 +64,34 @@ bool executer(const QString& sql, const QVariantList& valeurs, const QSqlDatabas
     return preparerEtExecuter(q, sql, valeurs);
 }
 
-qint32 inserer(const QString& table, const Colonnes& colonnes, const QSqlDatabase& db) {
+Resultat<int> modifier(const QString& sql, const QVariantList& valeurs, const QSqlDatabase& db) {
+    QSqlQuery q(db);
+    if (!preparerEtExecuter(q, sql, valeurs)) {
+        const QString e = messageErreur(q);
+        return refusBase(e.isEmpty() ? QStringLiteral("the database is not open") : e);
+    }
+    return q.numRowsAffected();
+}
+
+Issue modifierLigne(const QString& sql, const QVariantList& valeurs, const QSqlDatabase& db) {
+    const Resultat<int> lignes = modifier(sql, valeurs, db);
+    if (!lignes)
+        return lignes.refus();
+    if (*lignes == 0)
+        return Refus{Cause::Absente, {}};
+    return Fait{};
+}
+
+Resultat<bool> existe(const QString& sql, const QVariantList& valeurs, const QSqlDatabase& db) {
+    Requete q(sql, valeurs, db);
+    const bool trouvee = q.ok() && q.suivant();
+    if (const QString e = q.erreur(); !e.isEmpty())
+        return refusBase(e);
+    return trouvee;
+}
+
+Resultat<qint32> insererLigne(const QString& table, const Colonnes& colonnes,
+                              const QSqlDatabase& db) {
     QStringList noms;
     QStringList marques;
     QVariantList valeurs;
@@ -57,13 +100,26 @@ qint32 inserer(const QString& table, const Colonnes& colonnes, const QSqlDatabas
         marques << QStringLiteral("?");
         valeurs << valeur;
     }
+    // RETURNING gives the identifier on any engine that has it, without asking the driver for
+    // the last row it inserted.
     const QString sql =
-        QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+        QStringLiteral("INSERT INTO %1 (%2) VALUES (%3) RETURNING ID")
             .arg(table, noms.join(QLatin1Char(',')), marques.join(QLatin1Char(',')));
-    QSqlQuery q(db);
-    if (!preparerEtExecuter(q, sql, valeurs))
-        return 0;
-    return q.lastInsertId().toInt();
+    Requete q(sql, valeurs, db);
+    const bool lue = q.ok() && q.suivant();
+    const qint32 id = lue ? q.entier(QStringLiteral("ID")) : 0;
+    const QString erreur = q.erreur();
+    q.sql().finish();
+    if (!erreur.isEmpty())
+        return refusBase(erreur);
+    if (id == 0)
+        return refusBase(QStringLiteral("no identifier given to the new row of %1").arg(table));
+    return id;
+}
+
+qint32 inserer(const QString& table, const Colonnes& colonnes, const QSqlDatabase& db) {
+    const Resultat<qint32> id = insererLigne(table, colonnes, db);
+    return id.ok() ? *id : 0;
 }
 
 int CompteEnreg(QSqlQuery& resultat) {
@@ -75,16 +131,24 @@ int CompteEnreg(QSqlQuery& resultat) {
     return n;
 }
 
-QString NomResidence(qint32 id) {
-    Requete q(QStringLiteral("SELECT NOM FROM Residence WHERE ID = ?"), {id});
-    return q.suivant() ? q.texte(QStringLiteral("NOM")) : QString();
-}
-
-Transaction::Transaction(const QSqlDatabase& db)
+Transaction::Transaction(const QSqlDatabase& db, Verrou verrou)
     : m_db(db) {
-    m_active = m_db.transaction();
-    if (!m_active)
-        qCWarning(lcSql) << "transaction not started:" << m_db.lastError().text();
+    if (verrou == Verrou::Ecriture && m_db.driverName() == QLatin1String("QSQLITE")) {
+        // Qt's driver ends any transaction with COMMIT or ROLLBACK, whoever began it.
+        QSqlQuery debut(m_db);
+        m_active = debut.exec(QStringLiteral("BEGIN IMMEDIATE"));
+        if (!m_active)
+            m_erreur = debut.lastError().text();
+    } else {
+        m_active = m_db.transaction();
+        if (!m_active)
+            m_erreur = m_db.lastError().text();
+    }
+    if (!m_active) {
+        if (m_erreur.trimmed().isEmpty())
+            m_erreur = QStringLiteral("the database is not open");
+        qCWarning(lcSql) << "transaction not started:" << m_erreur;
+    }
 }
 
 Transaction::~Transaction() {
@@ -96,7 +160,17 @@ bool Transaction::valider() {
     if (!m_active)
         return false;
     m_active = false;
-    return m_db.commit();
+    if (m_db.commit())
+        return true;
+    m_erreur = m_db.lastError().text();
+    m_db.rollback();
+    return false;
+}
+
+Issue Transaction::terminer() {
+    if (valider())
+        return Fait{};
+    return refusBase(m_erreur);
 }
 
 } // namespace store

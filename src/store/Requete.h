@@ -2,6 +2,7 @@
 #pragma once
 
 #include "store/Base.h"
+#include "store/Resultat.h"
 
 #include <QSqlQuery>
 #include <QString>
@@ -20,6 +21,8 @@ public:
                      const QSqlDatabase& db = base());
 
     bool ok() const { return m_ok; }
+    // The database's message when the statement, or the reading of a row, failed; else empty.
+    QString erreur() const;
     bool suivant() { return m_q.next(); }
     QVariant valeur(const QString& colonne) const { return m_q.value(colonne); }
     qint32 entier(const QString& colonne) const { return m_q.value(colonne).toInt(); }
@@ -27,7 +30,6 @@ public:
     // Row count of the result; the next `suivant()` reads the first row again.
     int nombre();
     int lignesModifiees() const { return m_q.numRowsAffected(); }
-    qint32 dernierId() const { return m_q.lastInsertId().toInt(); }
     QSqlQuery& sql() { return m_q; }
 
 private:
@@ -40,31 +42,83 @@ private:
 bool executer(const QString& sql, const QVariantList& valeurs = {},
               const QSqlDatabase& db = base());
 
+// Runs a statement that changes data and gives the number of rows it changed, or the database's
+// refusal.
+Resultat<int> modifier(const QString& sql, const QVariantList& valeurs = {},
+                       const QSqlDatabase& db = base());
+
+// The same for a statement that names one row: Cause::Absente when it changed none (another desk
+// deleted the row).
+Issue modifierLigne(const QString& sql, const QVariantList& valeurs,
+                    const QSqlDatabase& db = base());
+
+// Whether the query gives at least one row, or the database's refusal.
+Resultat<bool> existe(const QString& sql, const QVariantList& valeurs,
+                      const QSqlDatabase& db = base());
+
 using Colonnes = std::vector<std::pair<QString, QVariant>>;
 
-// Inserts one row into `table` (a name from the program, never from input) and returns the
-// identifier the database gave it, or 0 when the insertion failed.
+// Inserts one row into `table` (a name from the program, never from input; a table with an `ID`)
+// and gives the identifier the database gave it, or the database's refusal.
+Resultat<qint32> insererLigne(const QString& table, const Colonnes& colonnes,
+                              const QSqlDatabase& db = base());
+// The same, with 0 when the insertion failed.
 qint32 inserer(const QString& table, const Colonnes& colonnes, const QSqlDatabase& db = base());
+
+// Every row of a query, each read by `lire(Requete&)`; the database's refusal when the statement
+// or any row fails, never a shortened list.
+template <typename T, typename Lecteur>
+Resultat<QList<T>> lireLignes(const QString& sql, const QVariantList& valeurs, Lecteur lire,
+                              const QSqlDatabase& db = base()) {
+    Requete q(sql, valeurs, db);
+    QList<T> lignes;
+    while (q.ok() && q.suivant())
+        lignes.append(lire(q));
+    if (const QString e = q.erreur(); !e.isEmpty())
+        return refusBase(e);
+    return lignes;
+}
+
+// The first row of a query read by `lire`; Cause::Absente when there is none.
+template <typename T, typename Lecteur>
+Resultat<T> lireLigne(const QString& sql, const QVariantList& valeurs, Lecteur lire,
+                      const QSqlDatabase& db = base()) {
+    Requete q(sql, valeurs, db);
+    const bool trouvee = q.ok() && q.suivant();
+    if (const QString e = q.erreur(); !e.isEmpty())
+        return refusBase(e);
+    if (!trouvee)
+        return Refus{Cause::Absente, {}};
+    return T(lire(q));
+}
 
 // Row count of a result: moves to the last row, takes the count, moves back before the first row.
 // An empty result counts 0.
 int CompteEnreg(QSqlQuery& resultat);
 
-// NOM of residence `id`, or empty text when there is no such residence.
-QString NomResidence(qint32 id);
-
 // Groups statements that must all take effect or none: rolls back unless `valider()` succeeded.
+// An `Ecriture` transaction takes the write lock at once (`BEGIN IMMEDIATE` on SQLite), so that
+// the checks it reads first (a name already taken, rows still in use) stay true until it writes.
 class Transaction {
 public:
-    explicit Transaction(const QSqlDatabase& db = base());
+    enum class Verrou { Differe, Ecriture };
+    explicit Transaction(const QSqlDatabase& db = base(), Verrou verrou = Verrou::Differe);
+    explicit Transaction(Verrou verrou)
+        : Transaction(base(), verrou) {}
     ~Transaction();
     Transaction(const Transaction&) = delete;
     Transaction& operator=(const Transaction&) = delete;
+    bool active() const { return m_active; }
     bool valider();
+    // Commits; the database's refusal when the transaction could not start or commit.
+    Issue terminer();
+    // Why the transaction could not start or commit.
+    QString erreur() const { return m_erreur; }
 
 private:
     QSqlDatabase m_db;
     bool m_active = false;
+    QString m_erreur;
 };
 
 } // namespace store

@@ -146,23 +146,26 @@ bool mettreAJour(const QSqlDatabase& db) {
            transaction.valider();
 }
 
-bool creerOuMettreAJourFichier(const QString& chemin, QString* erreur) {
+Diagnostic creerOuMettreAJourFichier(const QString& chemin, QString* erreur) {
     const QString connexion = QStringLiteral("portiva-schema");
-    bool ok = false;
+    Diagnostic d;
     {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connexion);
-        db.setDatabaseName(chemin);
-        if (!db.open()) {
-            if (erreur)
-                *erreur = db.lastError().text();
-        } else {
-            ok = mettreAJour(db);
-            if (!ok && erreur)
-                *erreur = QStringLiteral("not a database of this program, or a newer version");
+        // A missing file is created readable by its owner only; an existing one must pass the
+        // full integrity check before anything is written into it.
+        const QSqlDatabase db = ouvrirConnexion(chemin, connexion, Acces::Creation);
+        d = diagnostiquer(db, Verification::Complete, false);
+        if (d && !mettreAJour(db)) {
+            // Not one of ours, or a newer version: nothing has been changed.
+            const bool plusRecente = pragmaEntier(db, "application_id") == kApplicationId &&
+                                     pragmaEntier(db, "user_version") > kVersion;
+            d = {plusRecente ? EtatBase::VersionPlusRecente : EtatBase::Etrangere,
+                 db.lastError().text()};
         }
     }
     fermerBase(connexion);
-    return ok;
+    if (!d && erreur)
+        *erreur = d.detail;
+    return d;
 }
 
 } // namespace store::schema

@@ -3,6 +3,8 @@
 // the `portiva-base` command and the tests do.
 #pragma once
 
+#include "store/Base.h"
+
 #include <QSqlDatabase>
 #include <QString>
 
@@ -21,7 +23,9 @@ bool estBasePortiva(const QSqlDatabase& db);
 // belongs to another program or a newer version.
 bool mettreAJour(const QSqlDatabase& db);
 
-// Creates or upgrades the database file at `chemin`; the command-line tool and tests use it.
-bool creerOuMettreAJourFichier(const QString& chemin, QString* erreur = nullptr);
+// Creates (readable by its owner only) or upgrades the database file at `chemin`, after the full
+// integrity check of an existing file; the command-line tool and tests use it. `erreur` takes the
+// engine's words when it fails.
+Diagnostic creerOuMettreAJourFichier(const QString& chemin, QString* erreur = nullptr);
 
 } // namespace store::schema

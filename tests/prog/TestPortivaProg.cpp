@@ -10,8 +10,12 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QSettings>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 using progsim::Panne;
 
@@ -133,6 +137,44 @@ private slots:
         if (arguments.contains("--json"))
             QCOMPARE(r.json().value("status").toInt(), 3);
         QCOMPARE(installation.progPort(), QString());
+    }
+
+    // A device nobody but root may open: the reason on standard error and status 6. As root,
+    // the command runs as the unprivileged user 65534, for whom the permissions count.
+    void portSansDroit() {
+        Installation installation;
+        installation.ports({});
+        PseudoTerminal terminal;
+        QCOMPARE(::chmod(QFile::encodeName(terminal.chemin()).constData(), 0), 0);
+        const QStringList arguments{"--device", terminal.chemin(), "--json", "version"};
+        Resultat r;
+        if (::geteuid() != 0) {
+            r = installation.lancer(arguments);
+        } else {
+            const QString setpriv = QStandardPaths::findExecutable(QStringLiteral("setpriv"));
+            if (setpriv.isEmpty())
+                QSKIP("running as root without setpriv to become an unprivileged user");
+            QProcess processus;
+            QProcessEnvironment environnement = QProcessEnvironment::systemEnvironment();
+            environnement.insert(QStringLiteral("HOME"), QStringLiteral("/nonexistent"));
+            processus.setProcessEnvironment(environnement);
+            processus.start(setpriv, QStringList{"--reuid=65534", "--regid=65534", "--clear-groups",
+                                                 QStringLiteral(PORTIVA_APP_DIR "/portiva-prog")} +
+                                         arguments);
+            QVERIFY(processus.waitForFinished(120'000));
+            r = {processus.exitCode(), processus.readAllStandardOutput(),
+                 processus.readAllStandardError()};
+            if (r.statut == 127 || r.erreurs.startsWith("setpriv"))
+                QSKIP(qPrintable("cannot become user 65534: " + r.erreurs));
+        }
+        QCOMPARE(r.statut, 6);
+        const QString erreurs = QString::fromUtf8(r.erreurs);
+        QVERIFY2(erreurs.contains(QStringLiteral("Le port COM1 (") + terminal.chemin() +
+                                  QStringLiteral(") ne s'ouvre pas. Vous n'avez pas le droit "
+                                                 "d'ouvrir ")),
+                 qPrintable(erreurs));
+        QVERIFY2(erreurs.contains(QStringLiteral("sudo adduser")), qPrintable(erreurs));
+        QCOMPARE(r.json().value("status").toInt(), 6);
     }
 
     void usage_data() {

@@ -273,7 +273,9 @@ private slots:
                  QStringList(QStringLiteral(
                      "Le programmateur (branché sur le port série COM12) n'est pas (plus) "
                      "disponible ! \rVérifiez qu'aucun autre logiciel n'utilise ce port série "
-                     "ou\rraccordez le programmateur sur un autre port série disponible")));
+                     "ou\rraccordez le programmateur sur un autre port série disponible\r\r"
+                     "/nonexistent/COM12 n'existe pas ou plus : le programmateur est débranché "
+                     "ou le port n'est pas celui-là (voir la section [Ports] de Portiva.ini).")));
         banc.muet(12);
         QVERIFY(EnsurePortOpen(liaison));
         QCOMPARE(notes.avertissements.size(), 1);

@@ -17,6 +17,15 @@ using namespace registre;
 using Saisie = std::optional<QString>;
 Q_DECLARE_METATYPE(Saisie)
 
+namespace {
+QString bilan(int creees, int ignorees) {
+    return QStringLiteral("Appartements créés : %1\r\nAppartements ignorés car leur nom existe "
+                          "déjà dans la résidence : %2")
+        .arg(creees)
+        .arg(ignorees);
+}
+} // namespace
+
 class TestCreationAppartements : public QObject {
     Q_OBJECT
 
@@ -33,7 +42,7 @@ private slots:
     void arretsSilencieux();
     void nombreTropGrandRefuse_data();
     void nombreTropGrandRefuse();
-    void deuxFoisCreeDesDoublons();
+    void deuxFoisSauteLesNomsExistants();
     void nouvelleResidenceEnregistreeDAbord();
     void nouvelleResidenceSansNomNeDemandeRien();
 
@@ -141,7 +150,8 @@ void TestCreationAppartements::appartementsCreesEtNommes() {
     m_env->dialogues.saisies << Saisie(nombre) << racine;
     cliquerCreationAuto(e);
 
-    QVERIFY(m_env->dialogues.messages.isEmpty());
+    QCOMPARE(m_env->dialogues.textes(), QStringList{bilan(int(noms.size()), 0)});
+    QCOMPARE(m_env->dialogues.messages.first().icone, Icone::Information);
     QVariantList attendus;
     for (const QString& n : noms)
         attendus << n;
@@ -224,13 +234,27 @@ void TestCreationAppartements::nombreTropGrandRefuse() {
     QCOMPARE(ecranCourant(), e);
 }
 
-void TestCreationAppartements::deuxFoisCreeDesDoublons() {
-    for (int fois = 0; fois < 2; ++fois) {
-        Ecran* e = ouvrirResidence();
-        m_env->dialogues.saisies << Saisie("2") << Saisie("A");
-        cliquerCreationAuto(e);
-    }
-    QCOMPARE(colonne("Appart", "NOM"), (QVariantList{"A1", "A2", "A1", "A2"}));
+// Run again, creation skips the names the stairwell has (compared as the database compares
+// them) and says how many it created and skipped.
+void TestCreationAppartements::deuxFoisSauteLesNomsExistants() {
+    Ecran* e = ouvrirResidence();
+    m_env->dialogues.saisies << Saisie("2") << Saisie("A");
+    cliquerCreationAuto(e);
+    site::appartement(m_cage, QStringLiteral("a3"));
+    m_env->dialogues.messages.clear();
+    e = ouvrirResidence();
+    m_env->dialogues.saisies << Saisie("4") << Saisie("A");
+    cliquerCreationAuto(e);
+    QCOMPARE(m_env->dialogues.textes(), QStringList{bilan(1, 3)});
+    QCOMPARE(colonne("Appart", "NOM"), (QVariantList{"A1", "A2", "a3", "A4"}));
+    // Nothing new: nothing to show again, the screen stays.
+    m_env->dialogues.messages.clear();
+    e = ouvrirResidence();
+    m_env->dialogues.saisies << Saisie("2") << Saisie("A");
+    cliquerCreationAuto(e);
+    QCOMPARE(m_env->dialogues.textes(), QStringList{bilan(0, 2)});
+    QCOMPARE(compterLignes("Appart"), 4);
+    QCOMPARE(ecranCourant(), e);
 }
 
 void TestCreationAppartements::nouvelleResidenceEnregistreeDAbord() {

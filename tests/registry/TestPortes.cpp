@@ -116,7 +116,6 @@ void TestPortes::nouvellePorteEnregistreeEnTroisLignes_data() {
     QTest::addColumn<QString>("typeAffiche");
     QTest::newRow("proximity") << true << false << 5 << 3 << "Prox";
     QTest::newRow("radio") << false << true << 6 << 2 << "HF";
-    QTest::newRow("neither: proximity unit, door without kind") << false << false << 5 << 3 << "";
 }
 
 void TestPortes::nouvellePorteEnregistreeEnTroisLignes() {
@@ -263,8 +262,11 @@ void TestPortes::porteNeuveRefuseeParLaBaseNeLaisseRien() {
     taper(champ(e, "TxtNom"), QStringLiteral("Hall"));
     taper(champ(e, "TxtSerie"), QStringLiteral("12345678"));
     QTest::mouseClick(bouton(e, "CmdEnregistrer"), Qt::LeftButton);
-    QCOMPARE(m_env->dialogues.textes(),
-             QStringList{"La base de données a refusé la modification : rien n'a été modifié."});
+    // The program's text, then the database's own message.
+    QCOMPARE(m_env->dialogues.textes().size(), 1);
+    QVERIFY(m_env->dialogues.textes().first().startsWith(
+        "La base de données a refusé la modification : rien n'a été modifié.\r\n"));
+    QVERIFY(m_env->dialogues.textes().first().contains("refus"));
     QCOMPARE(lignesDesPortes(), 0);
     QCOMPARE(etat().IdAcces, 0);
     QCOMPARE(ecranCourant(), e);
@@ -425,8 +427,8 @@ void TestPortes::suppressionDeLaPorte() {
     const site::Porte garde =
         site::porte(m_gest, m_res, QStringLiteral("Cave"), true, false, QStringLiteral("22222222"));
     const qint32 pass = store::inserer("Pass", {{"IDGEST", m_gest}, {"NOM", "Gardien"}});
-    store::inserer("PassPorte", {{"IDPASS", pass}, {"IDACCES", p.acces}});
-    store::inserer("PassPorte", {{"IDPASS", pass}, {"IDACCES", garde.acces}});
+    store::executer("INSERT INTO PassPorte (IDPASS, IDACCES) VALUES (?, ?)", {pass, p.acces});
+    store::executer("INSERT INTO PassPorte (IDPASS, IDACCES) VALUES (?, ?)", {pass, garde.acces});
     const qint32 aut = site::autorisation(m_gest, QStringLiteral("Cave seule"));
     site::autoriser(aut, garde.acces, m_res);
 

@@ -5,6 +5,7 @@
 #include "SiteTest.h"
 
 #include "registry/Ecrans.h"
+#include "registry/Residences.h"
 #include "shell/Declaration.h"
 #include "store/Requete.h"
 
@@ -80,7 +81,7 @@ void TestResidences::init() {
 Ecran* TestResidences::ouvrirResidence(qint32 idRes, qint32 idCage) {
     etat().IdRes = idRes;
     etat().IdCage = idCage;
-    etat().NomRes = store::NomResidence(idRes);
+    etat().NomRes = registre::NomResidence(idRes).valeur();
     return ouvrirEcran(QStringLiteral("PTV0003"));
 }
 
@@ -217,7 +218,7 @@ void TestResidences::nouvelleResidenceEnregistreeAvecSaCage() {
     QCOMPARE(colonne("Cage", "ID", "IDRES = ?", {id}), QVariantList{etat().IdCage});
     QCOMPARE(valeur("Cage", "NOM", etat().IdCage).toString(), nomTape);
     QCOMPARE(etat().NomRes, nomTape);
-    QCOMPARE(store::NomResidence(id), nomTape);
+    QCOMPARE(registre::NomResidence(id).valeur(), nomTape);
 
     // The screen stays on the new residence, its code label and title as they were.
     QCOMPARE(ecranCourant(), e);
@@ -286,8 +287,11 @@ void TestResidences::residenceSansSaCageNEstPasEnregistree() {
     Ecran* e = ouvrirEcran(QStringLiteral("PTV0003"));
     taper(nom(e), QStringLiteral("Neuve"));
     QTest::mouseClick(bouton(e, "CmdEnregistrerRes"), Qt::LeftButton);
-    QCOMPARE(m_env->dialogues.textes(),
-             QStringList{"La base de données a refusé la modification : rien n'a été modifié."});
+    // The program's text, then the database's own message.
+    QCOMPARE(m_env->dialogues.textes().size(), 1);
+    QVERIFY(m_env->dialogues.textes().first().startsWith(
+        "La base de données a refusé la modification : rien n'a été modifié.\r\n"));
+    QVERIFY(m_env->dialogues.textes().first().contains("refus"));
     QCOMPARE(compterLignes("Residence"), 0);
     QCOMPARE(etat().IdRes, 0);
     QVERIFY(!bouton(e, "CmdSupprimerRes")->isEnabled());
@@ -562,8 +566,8 @@ void TestResidences::suppressionEnCascade() {
     const Site s = creerSite(m_autreGest, QStringLiteral("Sablons"));
     // A pass key opening doors of both residences keeps its row and its other door.
     const qint32 pass = store::inserer("Pass", {{"IDGEST", m_gest}, {"NOM", "Pompiers"}});
-    store::inserer("PassPorte", {{"IDPASS", pass}, {"IDACCES", r.hall.acces}});
-    store::inserer("PassPorte", {{"IDPASS", pass}, {"IDACCES", s.hall.acces}});
+    store::executer("INSERT INTO PassPorte (IDPASS, IDACCES) VALUES (?, ?)", {pass, r.hall.acces});
+    store::executer("INSERT INTO PassPorte (IDPASS, IDACCES) VALUES (?, ?)", {pass, s.hall.acces});
     // A door of the residence wired to a terminal of another residence's central unit: that
     // terminal stays, detached.
     const site::Porte prete = site::porte(m_gest, s.res, QStringLiteral("Prêtée"), true, false,
@@ -606,8 +610,9 @@ void TestResidences::suppressionInterrompueNeLaisseRienAMoitie() {
 
     QCOMPARE(lignesDuSite(r), avant);
     QCOMPARE(valeur("Bornier", "IDACCES", r.hall.bornier).toInt(), r.hall.acces);
-    QCOMPARE(m_env->dialogues.textes().last(),
-             QStringLiteral("La base de données a refusé la modification : rien n'a été modifié."));
+    QVERIFY(m_env->dialogues.textes().last().startsWith(
+        "La base de données a refusé la modification : rien n'a été modifié.\r\n"));
+    QVERIFY(m_env->dialogues.textes().last().contains("refus"));
     QCOMPARE(ecranCourant(), e);
     QCOMPARE(etat().IdRes, r.res);
 }

@@ -21,6 +21,8 @@
 
 #include <memory>
 
+#include <sys/stat.h>
+
 namespace {
 
 QByteArray octets(const QStringList& lignes) {
@@ -33,6 +35,11 @@ QByteArray octets(const QStringList& lignes) {
 QByteArray lire(const QString& chemin) {
     QFile f(chemin);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+int mode(const QString& chemin) {
+    struct stat s {};
+    return ::stat(QFile::encodeName(chemin).constData(), &s) == 0 ? int(s.st_mode & 07777) : -1;
 }
 
 QString aujourdhui() {
@@ -257,12 +264,30 @@ void TestImpressions::toucheF2AfficheLImpressionPuisEfface() {
     etat().IdRes = res;
     etat().NomRes = "Les Tilleuls";
     enregistrerImpression();
+    // A link planted at the name the printout once had in the application folder.
+    m_env->ecrireFichier("cible.txt", "à garder");
+    QVERIFY(QFile::link(m_env->chemin("cible.txt"), m_env->chemin("Impressions.txt")));
+    int modeDossier = -1;
+    int modeFichier = -1;
+    m_env->dialogues.pendantImpression = [&](const QString& chemin) {
+        modeDossier = mode(QFileInfo(chemin).path());
+        modeFichier = mode(chemin);
+    };
     ToucheImpression();
     QVERIFY(m_env->dialogues.messages.isEmpty());
-    QCOMPARE(m_env->dialogues.impressions, QStringList{m_env->chemin("Impressions.txt")});
+    QCOMPARE(m_env->dialogues.impressions.size(), 1);
+    const QString chemin = m_env->dialogues.impressions.first();
     QCOMPARE(m_env->dialogues.contenusImprimes.value(0),
              octets(LignesImpression(res, "Les Tilleuls", QDate::currentDate())));
-    QVERIFY(!QFile::exists(m_env->chemin("Impressions.txt")));
+    // Shown from a folder of its own that only this user may enter, then removed with it.
+    QCOMPARE(QFileInfo(chemin).fileName(), QString("Impressions.txt"));
+    QVERIFY(!chemin.startsWith(m_env->dossier()));
+    QCOMPARE(modeDossier, 0700);
+    QCOMPARE(modeFichier, 0600);
+    QVERIFY(!QFileInfo::exists(QFileInfo(chemin).path()));
+    // Nothing went through the link.
+    QVERIFY(QFileInfo(m_env->chemin("Impressions.txt")).isSymLink());
+    QCOMPARE(lire(m_env->chemin("cible.txt")), encoderCp1252("à garder"));
 }
 
 void TestImpressions::fichierNonInscriptible() {
@@ -274,16 +299,24 @@ void TestImpressions::fichierNonInscriptible() {
     QCOMPARE(m_env->dialogues.messages[0].icone, Icone::Avertissement);
     QVERIFY(!QFile::exists(chemin));
 
-    // F2: the message, and no window.
+    // F2 without a temporary folder to write in: the message, and no window.
     m_env->dialogues.effacer();
-    QVERIFY(QDir(m_env->dossier()).mkdir("Impressions.txt")); // a folder stands in the way
+    const QByteArray tmpdir = qgetenv("TMPDIR");
+    // A file where the temporary folder should be: no folder can be made in it.
+    m_env->ecrireFichier("pas-un-dossier", "x");
+    qputenv("TMPDIR", QFile::encodeName(m_env->chemin("pas-un-dossier")));
     etat().IdRes = res;
     etat().NomRes = "Le Parc";
     enregistrerImpression();
     ToucheImpression();
+    if (tmpdir.isNull())
+        qunsetenv("TMPDIR");
+    else
+        qputenv("TMPDIR", tmpdir);
     QCOMPARE(m_env->dialogues.messages.size(), 1);
+    QCOMPARE(m_env->dialogues.textes().first(),
+             "Impossible d'écrire le fichier d'impression :\r\n" + m_env->chemin("pas-un-dossier"));
     QVERIFY(m_env->dialogues.impressions.isEmpty());
-    QVERIFY(QFileInfo(m_env->chemin("Impressions.txt")).isDir());
 }
 
 void TestImpressions::fenetreAfficheLeTexte() {

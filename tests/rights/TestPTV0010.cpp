@@ -4,8 +4,9 @@
 #include "PiloteEcrans.h"
 #include "SiteTest.h"
 
+#include "registry/Residences.h"
+#include "rights/Autorisations.h"
 #include "rights/Ecrans.h"
-#include "rights/ListeAutorisations.h"
 #include "rights/PTV0010.h"
 #include "shell/Declaration.h"
 #include "shell/Navigation.h"
@@ -48,6 +49,11 @@ QList<LigneAutoAcces> lignesAutoAcces(qint32 idAutoris) {
     while (q.suivant())
         lignes.append({q.entier("IDACCES"), q.entier("LECT"), q.entier("C1"), q.entier("C2")});
     return lignes;
+}
+
+int compterAutorisations() {
+    store::Requete q("SELECT count(*) AS N FROM Autorisation");
+    return q.suivant() ? q.entier("N") : -1;
 }
 
 QStringList colonne(const QTableWidget* grille, int col) {
@@ -104,6 +110,11 @@ private slots:
     void entreeSurUnBoutonLePresse_data();
     void entreeSurUnBoutonLePresse();
     void retourDepuisLaFenetreModale();
+    void residenceSansAutorisationEffaceLEditionAbandonnee();
+    void modifierPrendLaLigneCouranteQuelQueSoitLeFocus();
+    void autorisationSupprimeeParUnAutrePoste();
+    void controleIllisibleNEcritRien_data();
+    void controleIllisibleNEcritRien();
 
 private:
     PTV0010* ouvrirEcran();
@@ -198,8 +209,8 @@ void TestPTV0010::listeDesAutorisationsDeLaResidence() {
     site::autorisation(m_gest, "Sans porte", m_res, {});
     const QList<AutorisationListee> attendue = {
         {commune, "alarme"}, {m_gardien, "Gardien"}, {m_residents, "Résidents"}};
-    QCOMPARE(ListeAutorisations(m_res), attendue);
-    QVERIFY(ListeAutorisations(0).isEmpty());
+    QCOMPARE(ListeAutorisations(m_res).valeur(), attendue);
+    QVERIFY(ListeAutorisations(0)->isEmpty());
 }
 
 void TestPTV0010::ouvertureSelectionneLaCible_data() {
@@ -376,7 +387,7 @@ void TestPTV0010::modifierGardeLesMarquesEtMetAJourLesLignes() {
     cliquer("CmdEnregistrerAut");
     QCOMPARE(lignesAutoAcces(m_residents),
              (QList<LigneAutoAcces>{{m_parking, 0, 1, m_res}, {m_portail, 1, 0, m_res}}));
-    QCOMPARE(store::NomResidence(m_res), QString("Les Tilleuls"));
+    QCOMPARE(registre::NomResidence(m_res).valeur(), QString("Les Tilleuls"));
     store::Requete renomme("SELECT NOM FROM Autorisation WHERE ID = ?", {m_residents});
     QVERIFY(renomme.suivant());
     QCOMPARE(renomme.texte("NOM"), QString("Résidents du Parc"));
@@ -690,6 +701,105 @@ void TestPTV0010::retourDepuisLaFenetreModale() {
     QTRY_VERIFY(!m_ecran);
     // The key screen then selects whatever is preselected.
     QCOMPARE(etat().IdAutorisChoisie, QString::number(m_residents));
+}
+
+// Back to a residence without authorisations, nothing of the abandoned new one stays on display,
+// and there is nothing to modify or delete.
+void TestPTV0010::residenceSansAutorisationEffaceLEditionAbandonnee() {
+    etat().IdRes = m_autreRes;
+    QVERIFY(ouvrirEcran());
+    QVERIFY(!enfant<QPushButton>("CmdModifierAut")->isEnabled());
+    QVERIFY(!enfant<QPushButton>("CmdSupprimerAut")->isEnabled());
+    cliquer("CmdCreerAut");
+    nom()->setText("Pas encore");
+    marquer("Entrée");
+    m_ecran->activer();
+    QVERIFY(!m_ecran->enEdition());
+    QCOMPARE(m_ecran->autorisationCourante(), 0);
+    QCOMPARE(nom()->text(), QString());
+    QCOMPARE(portes()->rowCount(), 0);
+    QVERIFY(!enfant<QPushButton>("CmdModifierAut")->isEnabled());
+    QVERIFY(!enfant<QPushButton>("CmdSupprimerAut")->isEnabled());
+    QCOMPARE(compterAutorisations(), 2);
+}
+
+// Pressed while the list keeps the keyboard focus (a shortcut, an assistive tool), "Modifier"
+// edits the authorisation shown, name and doors alike.
+void TestPTV0010::modifierPrendLaLigneCouranteQuelQueSoitLeFocus() {
+    QVERIFY(ouvrirEcran());
+    for (int ligne = 0; ligne < 2; ++ligne) {
+        cliquerCellule(liste(), ligne, 0);
+        liste()->setFocus();
+        QTRY_VERIFY(liste()->hasFocus());
+        const qint32 montree = m_ecran->autorisationCourante();
+        const QString attendu = liste()->item(ligne, 0)->text();
+        enfant<QPushButton>("CmdModifierAut")->click();
+        QVERIFY(m_ecran->enEdition());
+        QCOMPARE(m_ecran->autorisationCourante(), montree);
+        QCOMPARE(nom()->text(), attendu);
+        const bool gardien = montree == m_gardien;
+        QCOMPARE(colonne(portes(), 1).at(lignePorte("Portail")), gardien ? "X" : "");
+        QCOMPARE(colonne(portes(), 1).at(lignePorte("Hall")), gardien ? "" : "X");
+        cliquer("CmdAnnulerAut");
+    }
+}
+
+// Saving an authorisation that another desk deleted writes nothing, says so and shows the list.
+void TestPTV0010::autorisationSupprimeeParUnAutrePoste() {
+    etat().IdAutorisChoisie = QString::number(m_gardien);
+    QVERIFY(ouvrirEcran());
+    cliquer("CmdModifierAut");
+    QVERIFY(store::executer("DELETE FROM Autorisation WHERE ID = ?", {m_gardien}));
+    nom()->setText("Gardien de nuit");
+    marquer("Hall");
+    cliquer("CmdEnregistrerAut");
+    QCOMPARE(m_env->dialogues.textes(),
+             QStringList{"Cette autorisation n'existe plus : elle a été supprimée depuis un autre "
+                         "poste !"});
+    QVERIFY(!m_ecran->enEdition());
+    QVERIFY(liste()->isVisible());
+    QCOMPARE(colonne(liste(), 0), QStringList{"Résidents"});
+    QCOMPARE(compterAutorisations(), 1);
+    QCOMPARE(lignesAutoAcces(m_gardien), (QList<LigneAutoAcces>{{m_portail, 1, 0, m_res}}));
+}
+
+void TestPTV0010::controleIllisibleNEcritRien_data() {
+    QTest::addColumn<bool>("suppression");
+    QTest::addColumn<QString>("table");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("deletion, keys unreadable") << true << "Cles"
+                                               << "L'autorisation n'a pas pu être supprimée !";
+    QTest::newRow("save, door rows unreadable") << false << "AutoAcces"
+                                                << "L'autorisation n'a pas pu être enregistrée !";
+}
+
+// The check before a write cannot read (a table renamed under the screen): the database's message
+// and nothing written, never a check taken as passed.
+void TestPTV0010::controleIllisibleNEcritRien() {
+    QFETCH(bool, suppression);
+    QFETCH(QString, table);
+    QFETCH(QString, message);
+    etat().IdAutorisChoisie = QString::number(m_gardien);
+    QVERIFY(ouvrirEcran());
+    if (!suppression) {
+        cliquer("CmdCreerAut");
+        nom()->setText("Nouvelle");
+        marquer("Hall");
+    }
+    QVERIFY(store::executer(QString("ALTER TABLE %1 RENAME TO Ailleurs").arg(table)));
+    if (suppression) {
+        m_env->dialogues.reponses.enqueue(Reponse::Ok);
+        cliquer("CmdSupprimerAut");
+    } else {
+        cliquer("CmdEnregistrerAut");
+    }
+    const QStringList textes = m_env->dialogues.textes();
+    QVERIFY(!textes.isEmpty());
+    QVERIFY2(textes.last().startsWith(message + "\r\n"), qPrintable(textes.last()));
+    QVERIFY2(textes.last().contains("no such table: " + table), qPrintable(textes.last()));
+    QVERIFY(store::executer(QString("ALTER TABLE Ailleurs RENAME TO %1").arg(table)));
+    QCOMPARE(compterAutorisations(), 2);
+    QCOMPARE(lignesAutoAcces(m_gardien), (QList<LigneAutoAcces>{{m_portail, 1, 0, m_res}}));
 }
 
 QTEST_MAIN(TestPTV0010)

@@ -34,6 +34,8 @@ private slots:
     void verificationsDeConnexion_data();
     void verificationsDeConnexion();
     void identifiantNettoyeEtSansCasse();
+    void identifiantInconnuVerifieCommeUnMauvaisMotDePasse_data();
+    void identifiantInconnuVerifieCommeUnMauvaisMotDePasse();
     void identifiantDeQuaranteCaracteres();
     void sansParametreLeMotDePasseParDefaut();
     void entreeUneSeuleConnexion();
@@ -172,6 +174,36 @@ void TestConnexion::identifiantNettoyeEtSansCasse() {
     QCOMPARE(etat().IdGest, id);
     QVERIFY(PTV0001::instance());
     QTRY_VERIFY(!m_ecran); // closed and deleted
+}
+
+void TestConnexion::identifiantInconnuVerifieCommeUnMauvaisMotDePasse_data() {
+    QTest::addColumn<QString>("identifiant");
+    QTest::newRow("mauvais mot de passe") << "claire";
+    QTest::newRow("identifiant inconnu") << "inconnu";
+}
+
+void TestConnexion::identifiantInconnuVerifieCommeUnMauvaisMotDePasse() {
+    QFETCH(QString, identifiant);
+    m_env->creerGestionnaire("claire", "secret1");
+    store::Requete q("SELECT PWD FROM Gestionnaire");
+    QVERIFY(q.suivant());
+    const QString stocke = q.texte("PWD");
+    QStringList verifies;
+    definirTemoinVerification([&](const QString& hache) { verifies << hache; });
+    ouvrir();
+    champ("TxtIdentifiant")->setText(identifiant);
+    champ("TxtMotDePasse")->setText("mauvais");
+    const bool connecte = m_ecran->connecter();
+    definirTemoinVerification({});
+    QVERIFY(!connecte);
+    QCOMPARE(m_env->dialogues.textes(),
+             QStringList{"L'identifiant ou le mot de passe est incorrect !"});
+    // One Argon2id verification either way, at the cost of the stored hashes: the time taken
+    // does not tell whether the identifier exists.
+    QCOMPARE(verifies.size(), 1);
+    const auto parametres = [](const QString& hache) { return hache.section('$', 1, 3); };
+    QCOMPARE(parametres(verifies.first()), parametres(stocke));
+    QCOMPARE(verifies.first() == stocke, identifiant == "claire");
 }
 
 // An account may have a 40-character identifier: its manager can type it all to log in.

@@ -11,6 +11,7 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -224,9 +225,11 @@ void TestFenetrePrincipale::toucheF2ImprimeAfficheEtSupprime() {
     const int activations = ecran->activations;
     ecran->champ->setFocus();
     QTest::keyClick(ecran->champ, Qt::Key_F2);
-    const QString chemin = m_env->chemin("Impressions.txt");
     QCOMPARE(appels.size(), 1);
-    QCOMPARE(appels.first(), (std::tuple<qint32, QString, QString>{3, "Le Parc", chemin}));
+    const auto [id, nom, chemin] = appels.first();
+    QCOMPARE(id, 3);
+    QCOMPARE(nom, QString("Le Parc"));
+    QCOMPARE(QFileInfo(chemin).fileName(), QString("Impressions.txt"));
     QCOMPARE(m_env->dialogues.impressions, QStringList{chemin});
     QCOMPARE(m_env->dialogues.contenusImprimes.first(), QByteArray("contenu\r\n"));
     QVERIFY(!QFile::exists(chemin));

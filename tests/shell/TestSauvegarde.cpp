@@ -62,6 +62,7 @@ private slots:
     void restaurationRefuseeSansToucherLaBase();
     void restaurationAvantLaQuestion_data();
     void restaurationAvantLaQuestion();
+    void restaurationPendantUneEcritureDUnAutrePoste();
 
 private:
     void choisir(const char* action, const QString& chemin);
@@ -157,7 +158,13 @@ void TestSauvegarde::parcourir() {
     m_env->dialogues.fichiers.enqueue(m_env->chemin("choisie.mdb"));
     QTest::mouseClick(bouton, Qt::LeftButton);
     QCOMPARE(m_env->dialogues.filtresProposes.value(0),
-             (QStringList{"Tous les fichiers(*.*)", "Fichiers Access (*.mdb)"}));
+             (QStringList{"Tous les fichiers (*)", "Fichiers Access (*.mdb)"}));
+    // "Tous les fichiers" shows every file, those without an extension too.
+    m_env->ecrireFichier("sauvegarde", "x");
+    const QString filtre = m_env->dialogues.filtresProposes.value(0).value(0);
+    const QString motifs = filtre.section('(', 1).section(')', 0, 0);
+    QVERIFY(
+        QDir(m_env->dossier()).entryList(motifs.split(' '), QDir::Files).contains("sauvegarde"));
     QCOMPARE(m_env->dialogues.filtresChoisis.value(0), 1);
     QCOMPARE(chemin()->text(), m_env->chemin("choisie.mdb"));
     // Cancelled: the path stays.
@@ -298,6 +305,35 @@ void TestSauvegarde::restaurationAvantLaQuestion() {
     // The main connection was closed and opened again on the same database.
     QVERIFY(store::baseOuverte());
     QCOMPARE(residences(), QStringList{});
+}
+
+void TestSauvegarde::restaurationPendantUneEcritureDUnAutrePoste() {
+    const QString copie = sauvegarde("copie.mdb");
+    store::definirAttenteVerrou(200);
+    // Another desk's program, in the middle of a write transaction on the same file.
+    {
+        QSqlDatabase autre = QSqlDatabase::addDatabase("QSQLITE", "autre");
+        autre.setDatabaseName(etat().CheminBase);
+        QVERIFY(autre.open());
+        QVERIFY(QSqlQuery(autre).exec("BEGIN IMMEDIATE"));
+        QVERIFY(QSqlQuery(autre).exec("INSERT INTO Residence (NOM) VALUES ('Pendant')"));
+    }
+    choisir("OptRestaurer", copie);
+    m_env->dialogues.reponses.enqueue(Reponse::Ok);
+    valider();
+    store::definirAttenteVerrou(5000);
+    QCOMPARE(
+        m_env->dialogues.textes(),
+        (QStringList{kQuestion, "La base de données est utilisée par un autre poste : elle "
+                                "n'a pas été restaurée.\r\nRéessayez quand il aura terminé."}));
+    // The other desk finishes its work; the database is sound and open again here.
+    QVERIFY(QSqlQuery(QSqlDatabase::database("autre", false)).exec("COMMIT"));
+    store::fermerBase("autre");
+    QVERIFY(store::baseOuverte());
+    QCOMPARE(residences(), (QStringList{"Les Tilleuls", "Pendant"}));
+    QSqlQuery verification(store::base());
+    QVERIFY(verification.exec("PRAGMA integrity_check") && verification.next());
+    QCOMPARE(verification.value(0).toString(), QString("ok"));
 }
 
 QTEST_MAIN(TestSauvegarde)

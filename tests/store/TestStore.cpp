@@ -30,7 +30,6 @@ private slots:
     void valeursAvecGuillemetsStockeesEtRetrouvees();
     void texteNulLieCommeTexteVide();
     void compteEnreg();
-    void nomResidence();
     void transactionAnnuleeSansValidation();
     void ouvertureRefuseeHorsBasePortiva();
     void miseAJourIdempotenteEtRefusDesAutresBases();
@@ -135,13 +134,6 @@ void TestStore::compteEnreg() {
     // Counting leaves the result before its first row.
     QVERIFY(q.suivant());
     QCOMPARE(q.texte("NOM"), QString("A"));
-}
-
-void TestStore::nomResidence() {
-    const qint32 id = inserer("Residence", {{"NOM", "Le Parc"}});
-    QCOMPARE(NomResidence(id), QString("Le Parc"));
-    QCOMPARE(NomResidence(id + 1), QString());
-    QCOMPARE(NomResidence(0), QString());
 }
 
 void TestStore::transactionAnnuleeSansValidation() {

@@ -68,6 +68,8 @@ void DialoguesScriptes::afficherImpression(const QString& chemin) {
     impressions << chemin;
     QFile f(chemin);
     contenusImprimes << (f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray());
+    if (pendantImpression)
+        pendantImpression(chemin);
 }
 
 QStringList DialoguesScriptes::textes() const {

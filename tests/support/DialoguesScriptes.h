@@ -37,6 +37,8 @@ public:
     QQueue<QString> fichiers;
     // Runs while a message is shown, before it is answered (to look at the screen behind it).
     std::function<void(const MessageAffiche&)> pendantMessage;
+    // Runs while a printout is shown, before the viewer closes (to look at its file).
+    std::function<void(const QString& chemin)> pendantImpression;
 
     // What was shown.
     QList<MessageAffiche> messages;

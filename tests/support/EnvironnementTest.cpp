@@ -11,6 +11,8 @@
 #include <QDir>
 #include <QFile>
 #include <QSettings>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTest>
 
 EnvironnementTest::EnvironnementTest() {
@@ -67,6 +69,41 @@ void EnvironnementTest::demarrerAvecBase() {
     d.CheminAide = chemin("Aide/AidePortiva.htm");
     d.CheminBase = chemin("base.mdb");
     QVERIFY(store::ouvrirBase(d.CheminBase, QString()));
+}
+
+void EnvironnementTest::executerBrut(const QString& relatif, const QStringList& sql) {
+    {
+        QSqlDatabase db =
+            QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("brut"));
+        db.setDatabaseName(chemin(relatif));
+        QVERIFY(db.open());
+        for (const QString& s : sql)
+            QVERIFY2(QSqlQuery(db).exec(s), qPrintable(s));
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("brut"));
+}
+
+void EnvironnementTest::abimerTable(const QString& relatif, const QString& table) {
+    qint64 page = 0;
+    qint64 taille = 0;
+    {
+        QSqlDatabase db =
+            QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("page"));
+        db.setDatabaseName(chemin(relatif));
+        QVERIFY(db.open());
+        QSqlQuery q(db);
+        QVERIFY(q.prepare(QStringLiteral("SELECT rootpage FROM sqlite_master WHERE name = ?")));
+        q.addBindValue(table);
+        QVERIFY(q.exec() && q.next());
+        page = q.value(0).toLongLong();
+        QVERIFY(q.exec(QStringLiteral("PRAGMA page_size")) && q.next());
+        taille = q.value(0).toLongLong();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("page"));
+    QFile f(chemin(relatif));
+    QVERIFY(f.open(QIODevice::ReadWrite));
+    QVERIFY(f.seek((page - 1) * taille));
+    QCOMPARE(f.write(QByteArray(16, '\x7f')), qint64(16));
 }
 
 qint32 EnvironnementTest::creerGestionnaire(const QString& identifiant, const QString& motDePasse) {

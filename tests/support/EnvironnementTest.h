@@ -25,6 +25,12 @@ public:
     // Creates the database, opens it as the main connection and fills the paths of the shared
     // state as start-up does (French texts, default help path).
     void demarrerAvecBase();
+    // Runs statements on the database file `relatif` through a plain SQLite connection of its
+    // own, outside the program's checks (to make a file of another program or version).
+    void executerBrut(const QString& relatif, const QStringList& sql);
+    // Spoils the first page of `table` in the database file `relatif`: its page header no longer
+    // reads as a b-tree page, as a damaged disk leaves it.
+    void abimerTable(const QString& relatif, const QString& table);
     // Adds a manager account with the given identifier and password; returns its ID.
     qint32 creerGestionnaire(const QString& identifiant, const QString& motDePasse);
 

@@ -4,6 +4,7 @@
 
 namespace site {
 
+using store::executer;
 using store::inserer;
 
 qint32 residence(qint32 idGest, const QString& nom, qint32* idCage, const QString& adr,
@@ -53,17 +54,14 @@ qint32 autorisation(qint32 idGest, const QString& nom) {
 qint32 autorisation(qint32 idGest, const QString& nom, qint32 idRes, const QList<Droit>& droits) {
     const qint32 id = autorisation(idGest, nom);
     for (const Droit& d : droits)
-        inserer("AutoAcces", {{"IDAUTORIS", id},
-                              {"IDACCES", d.porte},
-                              {"LECT", d.lect},
-                              {"C1", d.c1},
-                              {"C2", idRes}});
+        executer("INSERT INTO AutoAcces (IDAUTORIS, IDACCES, LECT, C1, C2) VALUES (?, ?, ?, ?, ?)",
+                 {id, d.porte, d.lect, d.c1, idRes});
     return id;
 }
 
 void autoriser(qint32 idAutoris, qint32 idAcces, qint32 idRes) {
-    inserer("AutoAcces",
-            {{"IDAUTORIS", idAutoris}, {"IDACCES", idAcces}, {"LECT", 1}, {"C2", idRes}});
+    executer("INSERT INTO AutoAcces (IDAUTORIS, IDACCES, LECT, C2) VALUES (?, ?, 1, ?)",
+             {idAutoris, idAcces, idRes});
 }
 
 qint32 appartement(qint32 idCage, const QString& nom) {

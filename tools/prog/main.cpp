@@ -6,12 +6,15 @@
 #include "programmer/Centrales.h"
 #include "programmer/EmiRecep.h"
 #include "programmer/Programmateur.h"
+#include "programmer/RaisonPort.h"
 #include "programmer/Resultats.h"
 #include "programmer/Signalements.h"
 #include "shell/Declaration.h"
+#include "shell/Demarrage.h"
 #include "shell/Fichiers.h"
 
 #include <QCoreApplication>
+#include <QSerialPort>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -27,6 +30,7 @@ constexpr int kSucces = kStatutSucces;
 constexpr int kUsage = kStatutUsage;
 constexpr int kIntrouvable = kStatutIntrouvable;
 constexpr int kEchange = kStatutEchange;
+constexpr int kPortFerme = kStatutPortFerme;
 
 const char* kUsageDebut =
     "Usage : portiva-prog [--port N | --device CHEMIN] [--json] [--trace] COMMANDE\n"
@@ -54,8 +58,8 @@ const char* kUsageDebut =
 // The usage text, its exit statuses from the table of the link's results.
 QByteArray texteUsage() {
     QStringList statuts;
-    for (int statut :
-         {kStatutSucces, kStatutUsage, kStatutIntrouvable, kStatutSansCle, kStatutEchange})
+    for (int statut : {kStatutSucces, kStatutUsage, kStatutIntrouvable, kStatutSansCle,
+                       kStatutEchange, kStatutPortFerme})
         statuts << QStringLiteral("%1 %2").arg(statut).arg(
             TexteResultat(FamilleResultat::Commande, statut));
     return QByteArray(kUsageDebut) + "Statut : " + statuts.join(QStringLiteral(", ")).toUtf8() +
@@ -165,7 +169,50 @@ int commandePorts(const Sortie& sortie) {
     return kSucces;
 }
 
-int introuvable(const Sortie& sortie, const Options& options, bool chercher) {
+// Why port `port` does not open, empty when it opens or does not exist (absent ports are only
+// worth telling about when the port was named).
+QString raisonPort(int port, bool memeAbsent) {
+    LiaisonSerie liaison;
+    const qint16 erreur = OpenPort(liaison, port);
+    ClosePort(liaison);
+    if (erreur == 0)
+        return {};
+    const QString chemin = cheminPort(port);
+    const int numero = erreurOuverture(chemin, erreur == QSerialPort::PermissionError);
+    if (!memeAbsent && causeOuverture(numero) != CausePort::Permission &&
+        causeOuverture(numero) != CausePort::Occupe)
+        return {};
+    const QString raison = raisonOuverture(numero, chemin);
+    return raison.isEmpty()
+               ? QString()
+               : QStringLiteral("Le port %1 ne s'ouvre pas. %2").arg(nomPort(port), raison);
+}
+
+// The ports behind a failed search that exist but do not open, with their reasons.
+QStringList portsFermes(const Options& options, bool chercher) {
+    QList<int> ports;
+    if (options.port || !options.peripherique.isEmpty())
+        ports.append(options.port.value_or(1));
+    else if (!chercher && PortMemorise() > 0)
+        ports.append(PortMemorise());
+    const bool nomme = !ports.isEmpty();
+    if (!nomme)
+        for (int n = kPremierPortListe; n <= kDernierPortListe; ++n)
+            ports.append(n);
+    QStringList raisons;
+    for (int port : ports)
+        if (const QString raison = raisonPort(port, nomme); !raison.isEmpty())
+            raisons.append(raison);
+    return raisons;
+}
+
+// `liaison` is the link the search used: closed first, so that the port it may still hold does
+// not count as busy.
+int introuvable(const Sortie& sortie, LiaisonSerie& liaison, const Options& options,
+                bool chercher) {
+    ClosePort(liaison);
+    if (const QStringList raisons = portsFermes(options, chercher); !raisons.isEmpty())
+        return sortie.erreur(kPortFerme, raisons.join(QLatin1Char('\n')));
     if (!chercher && !options.port && options.peripherique.isEmpty() && PortMemorise() == 0)
         return sortie.erreur(kIntrouvable,
                              QStringLiteral("Aucun port mémorisé : lancez « portiva-prog "
@@ -177,7 +224,7 @@ int commandeVersion(const Sortie& sortie, const Options& options, bool chercher)
     LiaisonSerie liaison(etat().TimingFactor);
     const int port = localiser(liaison, options, chercher);
     if (port == 0)
-        return introuvable(sortie, options, chercher);
+        return introuvable(sortie, liaison, options, chercher);
     if (chercher && options.peripherique.isEmpty())
         MemoriserPort(port);
     const QString version = lireVersion(liaison);
@@ -206,7 +253,7 @@ int commandeFirmware(const Sortie& sortie, const Options& options) {
     LiaisonSerie liaison(etat().TimingFactor);
     const int port = localiser(liaison, options, true);
     if (port == 0)
-        return introuvable(sortie, options, true);
+        return introuvable(sortie, liaison, options, true);
     const QString avant = lireVersion(liaison);
     if (avant.isEmpty())
         return sortie.erreur(kEchange,
@@ -252,7 +299,7 @@ int commandeCle(const Sortie& sortie, const Options& options) {
 
     LiaisonSerie liaison(etat().TimingFactor);
     if (localiser(liaison, options, false) == 0)
-        return introuvable(sortie, options, false);
+        return introuvable(sortie, liaison, options, false);
     RapportCle rapport;
     IssueCommande issue;
     if (commande == QLatin1String("identify"))
@@ -286,6 +333,7 @@ int main(int argc, char* argv[]) {
         return kUsage;
     }
 
+    choisirDossierApplication(false);
     if (options->trace) {
         // The frames of the link, one line each, on standard error.
         QLoggingCategory::setFilterRules(QStringLiteral("portiva.liaison.debug=true"));

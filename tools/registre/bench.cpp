@@ -1,10 +1,16 @@
 // portiva-bench-registre: opens the registry screens on a large database and deletes residences,
 // timing each against its floor: the same statements run bare on SQLite, reading every column of
-// every row (or deleting the same rows) with nothing else around them.
+// every row (or deleting the same rows) with nothing else around them. Then the key search: its
+// opening with every key listed, a keystroke or filter change up to the updated count and first
+// rows painted, and the scroll to the last row.
 #include "GenerateurBase.h"
 
 #include "registry/Ecrans.h"
-#include "registry/Suppressions.h"
+#include "registry/Residences.h"
+#include "reports/Ecrans.h"
+#include "reports/PTV0012.h"
+#include "reports/RechercheCles.h"
+#include "reports/ResultatsRecherche.h"
 #include "shell/Declaration.h"
 #include "shell/Dialogues.h"
 #include "shell/Fichiers.h"
@@ -14,10 +20,16 @@
 #include "store/Requete.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QCommandLineParser>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QTextStream>
 
@@ -82,6 +94,12 @@ struct Mesure {
     std::vector<double> plancher; // bare statements
 };
 
+// Every measure taken, in order.
+std::vector<Mesure>& mesures() {
+    static std::vector<Mesure> m;
+    return m;
+}
+
 double mediane(std::vector<double> v) {
     std::sort(v.begin(), v.end());
     return v.empty() ? 0.0 : v[v.size() / 2];
@@ -113,6 +131,195 @@ qint32 entier(const QString& sql, const QVariantList& valeurs = {}) {
     return q.suivant() ? q.sql().value(0).toInt() : 0;
 }
 
+using Mesureur =
+    std::function<void(const QString& quoi, const std::function<double()>& ecran,
+                       const std::function<double()>& vide, const std::function<void()>& plancher)>;
+
+// The search as one statement run at each change would be, ordered, with `filtre` (the bench's
+// own SQL text) added: the floor of a search done in the database.
+QByteArray rechercheSql(const char* filtre) {
+    return QByteArray("SELECT k.ID, k.IDAPPART, k.SERIALGRAVE, k.COULEUR, r.NOM, c.NOM, a.NOM "
+                      "FROM Cles k JOIN Appart a ON a.ID = k.IDAPPART JOIN Cage c ON "
+                      "c.ID = a.IDCAGE JOIN Residence r ON r.ID = c.IDRES WHERE r.IDGEST = ? ") +
+           filtre + " ORDER BY k.SERIALGRAVE DESC, r.NOM, c.NOM, a.NOM";
+}
+
+// A key typed into `champ` as the keyboard sends it, up to the repaint of the screen.
+double taper(QWidget* champ, int touche, const QString& texte) {
+    return chronometrer([&] {
+        QKeyEvent appui(QEvent::KeyPress, touche, Qt::NoModifier, texte);
+        QCoreApplication::sendEvent(champ, &appui);
+        QKeyEvent relache(QEvent::KeyRelease, touche, Qt::NoModifier, texte);
+        QCoreApplication::sendEvent(champ, &relache);
+        QCoreApplication::processEvents();
+    });
+}
+
+// The search screen in the main window, and the same screen of a manager without keys on its
+// own: the second gives what the form costs whatever the data.
+struct EcransRecherche {
+    QPointer<Ecran> plein;
+    std::unique_ptr<Ecran> vide;
+
+    template <typename T> T* dans(Ecran* e, const char* nom) const {
+        return e->findChild<T*>(QLatin1String(nom));
+    }
+};
+
+void mesurerRecherche(const Mesureur& mesurer, Brut& brut, qint32 idGest, qint32 grande) {
+    Declaration& d = etat();
+    const int cles = entier(QStringLiteral("SELECT count(*) FROM Cles"));
+    const char* lectures[] = {
+        "SELECT c.ID, c.NOM, r.ID, r.NOM FROM Cage c JOIN Residence r ON r.ID = c.IDRES "
+        "WHERE r.IDGEST = ?",
+        "SELECT a.ID, a.IDCAGE, a.NOM FROM Appart a JOIN Cage c ON c.ID = a.IDCAGE "
+        "JOIN Residence r ON r.ID = c.IDRES WHERE r.IDGEST = ?",
+        "SELECT k.ID, k.IDAPPART, k.SERIALGRAVE, k.COULEUR FROM Cles k JOIN Appart a ON "
+        "a.ID = k.IDAPPART JOIN Cage c ON c.ID = a.IDCAGE JOIN Residence r ON r.ID = c.IDRES "
+        "WHERE r.IDGEST = ?",
+        "SELECT r.ID, r.NOM, c.ID, c.NOM FROM Residence r LEFT JOIN Cage c ON c.IDRES = r.ID "
+        "WHERE r.IDGEST = ? ORDER BY r.NOM, r.ID, c.NOM, c.ID",
+    };
+    const auto plancherLecture = [&] {
+        for (const char* sql : lectures)
+            brut.executer(sql, idGest);
+    };
+    mesurer(
+        QStringLiteral("key search opening (%1 keys)").arg(cles),
+        [&] {
+            d.IdGest = idGest;
+            return ouvrirEcran(QStringLiteral("PTV0012"));
+        },
+        [&] {
+            d.IdGest = 0;
+            return ouvrirEcran(QStringLiteral("PTV0012"));
+        },
+        plancherLecture);
+    mesurer(
+        QStringLiteral("  of which the read (data module)"),
+        [&] {
+            return chronometrer([&] {
+                recherche::lireResidencesCages(idGest);
+                recherche::lireClesGestionnaire(idGest);
+            });
+        },
+        [&] {
+            return chronometrer([&] {
+                recherche::lireResidencesCages(0);
+                recherche::lireClesGestionnaire(0);
+            });
+        },
+        plancherLecture);
+
+    EcransRecherche e;
+    d.IdGest = 0;
+    e.vide = std::make_unique<PTV0012>();
+    e.vide->resize(940, 700);
+    e.vide->show();
+    d.IdGest = idGest;
+    Navigation::instance().fermerEcrans();
+    e.plein = Navigation::instance().ouvrir(QStringLiteral("PTV0012"));
+    QCoreApplication::processEvents();
+    const auto lignes = [&] { return e.dans<QLineEdit>(e.plein, "TxtResult")->text(); };
+
+    // Each keystroke from a given text, timed up to the repaint.
+    const auto frappe = [&](const QString& quoi, const char* nomChamp, const QString& avant,
+                            int touche, const QString& texte, const char* filtreSql) {
+        const auto sur = [&](Ecran* ecran) {
+            auto* champ = e.dans<QLineEdit>(ecran, nomChamp);
+            champ->setText(avant);
+            QCoreApplication::processEvents();
+            const double ms = taper(champ, touche, texte);
+            return ms;
+        };
+        QString resultat;
+        mesurer(
+            quoi,
+            [&] {
+                const double ms = sur(e.plein);
+                resultat = lignes();
+                return ms;
+            },
+            [&] { return sur(e.vide.get()); },
+            [&] { brut.executer(rechercheSql(filtreSql).constData(), idGest); });
+        mesures().back().quoi += QStringLiteral(" -> %1 rows").arg(resultat);
+        e.dans<QLineEdit>(e.plein, nomChamp)->clear();
+        e.dans<QLineEdit>(e.vide.get(), nomChamp)->clear();
+    };
+    frappe(QStringLiteral("key 'A' in the apartment field"), "TxtAppart", {}, Qt::Key_A,
+           QStringLiteral("A"), "AND instr(lower(a.NOM), 'a') > 0");
+    frappe(QStringLiteral("key '1' after 'A' (apartment)"), "TxtAppart", QStringLiteral("A"),
+           Qt::Key_1, QStringLiteral("1"), "AND instr(lower(a.NOM), 'a1') > 0");
+    frappe(QStringLiteral("backspace to an empty apartment"), "TxtAppart", QStringLiteral("A"),
+           Qt::Key_Backspace, {}, "");
+    frappe(QStringLiteral("key '1' in the serial field"), "TxtNom_Serie", {}, Qt::Key_1,
+           QStringLiteral("1"), "AND instr(lower(k.SERIALGRAVE), '1') > 0");
+    frappe(QStringLiteral("key 'F' after '1A' (serial)"), "TxtNom_Serie", QStringLiteral("1A"),
+           Qt::Key_F, QStringLiteral("F"), "AND instr(lower(k.SERIALGRAVE), '1af') > 0");
+
+    // A choice in a list, from the no-filter entry.
+    const auto choix = [&](const QString& quoi, const char* nomListe, int entreePleine,
+                           const char* filtreSql) {
+        const auto sur = [&](Ecran* ecran, int entree) {
+            auto* liste = e.dans<QComboBox>(ecran, nomListe);
+            liste->setCurrentIndex(0);
+            QCoreApplication::processEvents();
+            return chronometrer([&] {
+                liste->setCurrentIndex(qMin(entree, liste->count() - 1));
+                QCoreApplication::processEvents();
+            });
+        };
+        QString resultat;
+        mesurer(
+            quoi,
+            [&] {
+                const double ms = sur(e.plein, entreePleine);
+                resultat = lignes();
+                return ms;
+            },
+            [&] { return sur(e.vide.get(), entreePleine); },
+            [&] { brut.executer(rechercheSql(filtreSql).constData(), idGest); });
+        mesures().back().quoi += QStringLiteral(" -> %1 rows").arg(resultat);
+        e.dans<QComboBox>(e.plein, nomListe)->setCurrentIndex(0);
+    };
+    auto* residences = e.dans<QComboBox>(e.plein, "CmbRes");
+    const int entreeGrande = residences->findText(registre::NomResidence(grande).valeur());
+    const QByteArray filtreGrande = "AND r.ID = " + QByteArray::number(grande);
+    choix(QStringLiteral("largest residence chosen"), "CmbRes", entreeGrande,
+          filtreGrande.constData());
+    choix(QStringLiteral("colour chosen"), "CmbCouleur", 4, "AND k.COULEUR = '3'");
+
+    // The filter alone, without the view: the query's share of a keystroke.
+    auto* modele =
+        qobject_cast<ResultatsRecherche*>(e.dans<QTableView>(e.plein, "MsgResult")->model());
+    const ResultatsRecherche* modeleVide =
+        qobject_cast<ResultatsRecherche*>(e.dans<QTableView>(e.vide.get(), "MsgResult")->model());
+    for (const QString& texte : {QStringLiteral("A"), QString()}) {
+        recherche::Filtres f;
+        f.appart = texte;
+        mesurer(
+            QStringLiteral("  filter alone: apartment '%1'").arg(texte),
+            [&] { return chronometrer([&] { recherche::filtrer(modele->cles(), f); }); },
+            [&] { return chronometrer([&] { recherche::filtrer(modeleVide->cles(), f); }); },
+            [] {});
+    }
+
+    // Scrolling from the first row to the last of the unfiltered list.
+    mesurer(
+        QStringLiteral("scroll to the last of %1 rows").arg(lignes()),
+        [&] {
+            auto* grille = e.dans<QTableView>(e.plein, "MsgResult");
+            grille->scrollToTop();
+            QCoreApplication::processEvents();
+            return chronometrer([&] {
+                grille->verticalScrollBar()->setValue(grille->verticalScrollBar()->maximum());
+                QCoreApplication::processEvents();
+            });
+        },
+        [] { return 0.0; }, [] {});
+    e.vide.reset();
+}
+
 } // namespace
 
 int main(int argc, char* argv[]) {
@@ -130,6 +337,16 @@ int main(int argc, char* argv[]) {
     const QCommandLineOption tours(QStringLiteral("tours"), QStringLiteral("rounds (21)"),
                                    QStringLiteral("N"), QStringLiteral("21"));
     options.addOption(tours);
+    const QCommandLineOption rechercheSeule(
+        QStringLiteral("recherche-seule"),
+        QStringLiteral("times the key search only (large databases: the registry's deletions "
+                       "take long there)"));
+    options.addOption(rechercheSeule);
+    const QCommandLineOption capture(
+        QStringLiteral("capture"),
+        QStringLiteral("saves a picture of the main window with the key search open"),
+        QStringLiteral("PNG"));
+    options.addOption(capture);
     options.process(application);
     const int nombreTours = qMax(3, options.value(tours).toInt());
 
@@ -180,7 +397,7 @@ int main(int argc, char* argv[]) {
     const int apparts =
         entier(QStringLiteral("SELECT count(*) FROM Appart WHERE IDCAGE = ?"), {d.IdCage});
     const int residences = entier(QStringLiteral("SELECT count(*) FROM Residence"));
-    d.NomRes = store::NomResidence(d.IdRes);
+    d.NomRes = registre::NomResidence(d.IdRes).valeur();
     const qint32 grande = d.IdRes;
     const qint32 grandeCage = d.IdCage;
     sortie << residences << " residences, " << entier(QStringLiteral("SELECT count(*) FROM Acces"))
@@ -188,10 +405,10 @@ int main(int argc, char* argv[]) {
            << entier(QStringLiteral("SELECT count(*) FROM Cles")) << " keys\n";
 
     enregistrerEcransRegistry();
+    enregistrerEcransReports();
     PTV0001::ouvrir();
     QCoreApplication::processEvents();
 
-    std::vector<Mesure> mesures;
     const auto mesurer = [&](const QString& quoi, const std::function<double()>& ecran,
                              const std::function<double()>& vide,
                              const std::function<void()>& plancher) {
@@ -206,121 +423,135 @@ int main(int argc, char* argv[]) {
                 m.plancher.push_back(p);
             }
         }
-        mesures.push_back(m);
+        mesures().push_back(m);
     };
 
-    mesurer(
-        QStringLiteral("residence list (%1 residences)").arg(residences),
-        [&] {
-            d.IdGest = idGest;
-            return ouvrirEcran(QStringLiteral("PTV0002"));
-        },
-        [&] {
-            d.IdGest = 0;
-            return ouvrirEcran(QStringLiteral("PTV0002"));
-        },
-        [&] {
-            brut.executer("SELECT r.ID, r.NOM, r.ADR, r.ADR2, c.ID AS CID FROM Residence r, "
-                          "Cage c WHERE r.IDGEST = ? AND r.ID = c.IDRES ORDER BY r.NOM",
-                          idGest);
-        });
-    mesurer(
-        QStringLiteral("residence screen (%1 apartments)").arg(apparts),
-        [&] {
-            d.IdRes = grande;
-            d.IdCage = grandeCage;
-            return ouvrirEcran(QStringLiteral("PTV0003"));
-        },
-        [&] {
-            d.IdRes = 0;
-            d.IdCage = 0;
-            return ouvrirEcran(QStringLiteral("PTV0003"));
-        },
-        [&] {
-            brut.executer("SELECT ID, NOM, ADR, ADR2, CP, VILLE, COMMENTS FROM Residence "
-                          "WHERE ID = ?",
-                          grande);
-            brut.executer("SELECT a.ID, a.NOM, a.LECT, a.HF, c.ID AS CID, c.SERIE "
-                          "FROM Acces a, Bornier b, Centrale c WHERE a.IDRES = ? AND "
-                          "a.IDBORN = b.ID AND b.IDCENTRALE = c.ID AND a.IDCAG = 0 ORDER BY a.NOM",
-                          grande);
-            brut.executer("SELECT A.ID, A.NOM, (SELECT count(*) FROM Cles C WHERE C.IDAPPART = "
-                          "A.ID) AS NbCle FROM Appart A WHERE A.IDCAGE = ? ORDER BY A.NOM",
-                          grandeCage);
-        });
-    mesurer(
-        QStringLiteral("door screen"),
-        [&] {
-            d.IdAcces = porte;
-            return ouvrirEcran(QStringLiteral("PTV0004"));
-        },
-        [&] {
-            d.IdAcces = 0;
-            return ouvrirEcran(QStringLiteral("PTV0004"));
-        },
-        [&] {
-            brut.executer("SELECT a.ID, a.NOM, a.LECT, a.HF, c.ID AS CID, c.SERIE "
-                          "FROM Acces a, Bornier b, Centrale c WHERE a.ID = ? AND "
-                          "a.IDBORN = b.ID AND b.IDCENTRALE = c.ID",
-                          porte);
-        });
-    mesurer(
-        QStringLiteral("apartment screen (%1 keys)")
-            .arg(entier(QStringLiteral("SELECT count(*) FROM Cles WHERE IDAPPART = ?"), {appart})),
-        [&] {
-            d.IdAppart = appart;
-            return ouvrirEcran(QStringLiteral("PTV0006"));
-        },
-        [&] {
-            d.IdAppart = 0;
-            return ouvrirEcran(QStringLiteral("PTV0006"));
-        },
-        [&] {
-            brut.executer("SELECT ID, NOM, COMMENTS FROM Appart WHERE ID = ?", appart);
-            brut.executer("SELECT * FROM Cles WHERE IDAPPART = ?", appart);
-        });
-
-    // Deletion: the screen deletes one residence, the floor the next one, both of the usual size.
-    std::vector<qint32> aSupprimer;
-    {
-        store::Requete q(QStringLiteral("SELECT ID FROM Residence WHERE ID <> ? ORDER BY ID"),
-                         {grande});
-        while (q.suivant())
-            aSupprimer.push_back(q.entier(QStringLiteral("ID")));
-    }
-    std::size_t suivante = 0;
-    const QStringList cascade = registre::instructionsSuppressionResidence();
-    if (aSupprimer.size() >= std::size_t(2 * (nombreTours + 2))) {
+    if (!options.isSet(rechercheSeule)) {
         mesurer(
-            QStringLiteral("residence deletion, then the list"),
-            [&] {
-                d.IdRes = aSupprimer[suivante++];
-                d.IdCage = entier(QStringLiteral("SELECT ID FROM Cage WHERE IDRES = ?"), {d.IdRes});
-                Navigation::instance().fermerEcrans();
-                Ecran* e = Navigation::instance().ouvrir(QStringLiteral("PTV0003"));
-                QCoreApplication::processEvents();
-                auto* supprimer = e->findChild<QPushButton*>(QStringLiteral("CmdSupprimerRes"));
-                return chronometrer([&] {
-                    supprimer->click();
-                    QCoreApplication::processEvents();
-                });
-            },
-            // What remains once the rows are gone: the list opening again.
+            QStringLiteral("residence list (%1 residences)").arg(residences),
             [&] {
                 d.IdGest = idGest;
                 return ouvrirEcran(QStringLiteral("PTV0002"));
             },
             [&] {
-                const qint32 r = aSupprimer[suivante++];
-                brut.executer("BEGIN");
-                for (const QString& sql : cascade)
-                    brut.executer(sql.toUtf8().constData(), r);
-                brut.executer("COMMIT");
+                d.IdGest = 0;
+                return ouvrirEcran(QStringLiteral("PTV0002"));
+            },
+            [&] {
+                brut.executer("SELECT r.ID, r.NOM, r.ADR, r.ADR2, c.ID AS CID FROM Residence r, "
+                              "Cage c WHERE r.IDGEST = ? AND r.ID = c.IDRES ORDER BY r.NOM",
+                              idGest);
             });
+        mesurer(
+            QStringLiteral("residence screen (%1 apartments)").arg(apparts),
+            [&] {
+                d.IdRes = grande;
+                d.IdCage = grandeCage;
+                return ouvrirEcran(QStringLiteral("PTV0003"));
+            },
+            [&] {
+                d.IdRes = 0;
+                d.IdCage = 0;
+                return ouvrirEcran(QStringLiteral("PTV0003"));
+            },
+            [&] {
+                brut.executer("SELECT ID, NOM, ADR, ADR2, CP, VILLE, COMMENTS FROM Residence "
+                              "WHERE ID = ?",
+                              grande);
+                brut.executer(
+                    "SELECT a.ID, a.NOM, a.LECT, a.HF, c.ID AS CID, c.SERIE "
+                    "FROM Acces a, Bornier b, Centrale c WHERE a.IDRES = ? AND "
+                    "a.IDBORN = b.ID AND b.IDCENTRALE = c.ID AND a.IDCAG = 0 ORDER BY a.NOM",
+                    grande);
+                brut.executer("SELECT A.ID, A.NOM, (SELECT count(*) FROM Cles C WHERE C.IDAPPART = "
+                              "A.ID) AS NbCle FROM Appart A WHERE A.IDCAGE = ? ORDER BY A.NOM",
+                              grandeCage);
+            });
+        mesurer(
+            QStringLiteral("door screen"),
+            [&] {
+                d.IdAcces = porte;
+                return ouvrirEcran(QStringLiteral("PTV0004"));
+            },
+            [&] {
+                d.IdAcces = 0;
+                return ouvrirEcran(QStringLiteral("PTV0004"));
+            },
+            [&] {
+                brut.executer("SELECT a.ID, a.NOM, a.LECT, a.HF, c.ID AS CID, c.SERIE "
+                              "FROM Acces a, Bornier b, Centrale c WHERE a.ID = ? AND "
+                              "a.IDBORN = b.ID AND b.IDCENTRALE = c.ID",
+                              porte);
+            });
+        mesurer(
+            QStringLiteral("apartment screen (%1 keys)")
+                .arg(entier(QStringLiteral("SELECT count(*) FROM Cles WHERE IDAPPART = ?"),
+                            {appart})),
+            [&] {
+                d.IdAppart = appart;
+                return ouvrirEcran(QStringLiteral("PTV0006"));
+            },
+            [&] {
+                d.IdAppart = 0;
+                return ouvrirEcran(QStringLiteral("PTV0006"));
+            },
+            [&] {
+                brut.executer("SELECT ID, NOM, COMMENTS FROM Appart WHERE ID = ?", appart);
+                brut.executer("SELECT * FROM Cles WHERE IDAPPART = ?", appart);
+            });
+
+        // Deletion: the screen deletes one residence, the floor the next one, both of the usual
+        // size.
+        std::vector<qint32> aSupprimer;
+        {
+            store::Requete q(QStringLiteral("SELECT ID FROM Residence WHERE ID <> ? ORDER BY ID"),
+                             {grande});
+            while (q.suivant())
+                aSupprimer.push_back(q.entier(QStringLiteral("ID")));
+        }
+        std::size_t suivante = 0;
+        const QStringList cascade = registre::instructionsSuppressionResidence();
+        if (aSupprimer.size() >= std::size_t(2 * (nombreTours + 2))) {
+            mesurer(
+                QStringLiteral("residence deletion, then the list"),
+                [&] {
+                    d.IdRes = aSupprimer[suivante++];
+                    d.IdCage =
+                        entier(QStringLiteral("SELECT ID FROM Cage WHERE IDRES = ?"), {d.IdRes});
+                    Navigation::instance().fermerEcrans();
+                    Ecran* e = Navigation::instance().ouvrir(QStringLiteral("PTV0003"));
+                    QCoreApplication::processEvents();
+                    auto* supprimer = e->findChild<QPushButton*>(QStringLiteral("CmdSupprimerRes"));
+                    return chronometrer([&] {
+                        supprimer->click();
+                        QCoreApplication::processEvents();
+                    });
+                },
+                // What remains once the rows are gone: the list opening again.
+                [&] {
+                    d.IdGest = idGest;
+                    return ouvrirEcran(QStringLiteral("PTV0002"));
+                },
+                [&] {
+                    const qint32 r = aSupprimer[suivante++];
+                    brut.executer("BEGIN");
+                    for (const QString& sql : cascade)
+                        brut.executer(sql.toUtf8().constData(), r);
+                    brut.executer("COMMIT");
+                });
+        }
     }
 
-    // The form itself (widgets, layout, first paint) costs the same whatever the data; what the
-    // data adds is the opening minus the empty form, and that is what compares with the floor.
+    mesurerRecherche(mesurer, brut, idGest, grande);
+    if (options.isSet(capture)) {
+        d.IdGest = idGest;
+        Navigation::instance().fermerEcrans();
+        Navigation::instance().ouvrir(QStringLiteral("PTV0012"));
+        QCoreApplication::processEvents();
+        if (!PTV0001::instance()->grab().save(options.value(capture)))
+            erreurs << "cannot save " << options.value(capture) << "\n";
+    }
+
     // The form itself (widgets, layout, first paint) costs the same whatever the data; what the
     // data adds is the opening minus the empty form, and that is what compares with the floor.
     // The best round shows the cost with the least interference from other work on the machine.
@@ -331,18 +562,18 @@ int main(int argc, char* argv[]) {
                << " rounds, in ms (empty: the same screen with nothing to read; data = screen - "
                   "empty)\n";
         sortie << QStringLiteral("%1 %2 %3 %4 %5 %6\n")
-                      .arg(QStringLiteral("what"), -38)
+                      .arg(QStringLiteral("what"), -52)
                       .arg(QStringLiteral("screen"), 8)
                       .arg(QStringLiteral("empty"), 8)
                       .arg(QStringLiteral("data"), 8)
                       .arg(QStringLiteral("floor"), 8)
                       .arg(QStringLiteral("data/floor"), 11);
-        for (const Mesure& m : mesures) {
+        for (const Mesure& m : mesures()) {
             const double e = statistique(m.ecran);
             const double v = statistique(m.vide);
             const double p = statistique(m.plancher);
             sortie << QStringLiteral("%1 %2 %3 %4 %5 %6\n")
-                          .arg(m.quoi, -38)
+                          .arg(m.quoi, -52)
                           .arg(e, 8, 'f', 2)
                           .arg(v, 8, 'f', 2)
                           .arg(e - v, 8, 'f', 2)

@@ -1,0 +1,93 @@
+// Reading the key laid on the programmer.
+#include "keys/LecteurCle.h"
+
+#include "keys/LiaisonProgrammateur.h"
+#include "programmer/IdentificationCle.h"
+#include "programmer/Programmateur.h"
+#include "shell/Fichiers.h"
+
+namespace {
+
+// Kinds of key that the key screens refuse to program, so that none is ever recorded.
+bool typeRefuse(int type) {
+    switch (type) {
+    case 4:
+    case 6:
+    case 9:
+    case 11:
+    case 12:
+    case 16:
+    case 61:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Clears the busy flag however the read ends.
+class Drapeau {
+public:
+    explicit Drapeau(bool& drapeau)
+        : m_drapeau(drapeau) {
+        m_drapeau = true;
+    }
+    ~Drapeau() { m_drapeau = false; }
+    Drapeau(const Drapeau&) = delete;
+    Drapeau& operator=(const Drapeau&) = delete;
+
+private:
+    bool& m_drapeau;
+};
+
+} // namespace
+
+LecteurCle::Resultat LecteurCle::lire(const QString& dossier) {
+    Drapeau enCours(m_enCours);
+    Resultat r;
+    // A fresh link for each read: nothing of an earlier read (key, programmer found) carries over.
+    m_liaison = nouvelleLiaison();
+    LiaisonSerie& liaison = *m_liaison;
+    if (!CheckProgrammer(liaison, dossier)) {
+        ClosePort(liaison);
+        return r;
+    }
+    const int identification = IdentifyKey(liaison, r.serie, r.type, r.couleur);
+    ClosePort(liaison);
+    if (identification == 2) {
+        r.issue = Issue::SansCle;
+    } else if (identification != 0) {
+        // Without a serial the programmer did not answer; with one, the key failed a check.
+        r.issue = r.serie.isEmpty() ? Issue::SansProgrammateur : Issue::CleIllisible;
+    } else {
+        r.issue = typeRefuse(r.type) ? Issue::CleRefusee : Issue::Lue;
+    }
+    if (r.issue != Issue::Lue)
+        r.serie.clear();
+    return r;
+}
+
+void LecteurCle::abandonner() {
+    if (m_liaison)
+        ClosePort(*m_liaison);
+}
+
+QString messageLecture(LecteurCle::Issue issue) {
+    switch (issue) {
+    case LecteurCle::Issue::Lue:
+        return {};
+    case LecteurCle::Issue::SansProgrammateur:
+        return LireTexte("MsgBox", "LireCleSansProg", "Le programmateur n'a pas été trouvé !");
+    case LecteurCle::Issue::SansCle:
+        return LireTexte("MsgBox", "LireCleAucune",
+                         "Aucune clé n'est posée sur le programmateur !*/*"
+                         "Posez la clé à rechercher sur le programmateur, puis recommencez.");
+    case LecteurCle::Issue::CleIllisible:
+        return LireTexte("MsgBox", "LireCleIllisible",
+                         "La clé posée sur le programmateur n'a pas pu être identifiée !");
+    case LecteurCle::Issue::CleRefusee:
+        return LireTexte("MsgBox", "LireCleRefusee",
+                         "Cette clé ne peut pas être programmée par Portiva :*/*"
+                         "elle ne peut donc pas être enregistrée dans la base.");
+    }
+    return {};
+}

@@ -1,0 +1,4 @@
+// Registration of the search and report screens.
+#pragma once
+
+void enregistrerEcransReports();

@@ -1,0 +1,201 @@
+// Key search screen.
+#include "reports/PTV0012.h"
+
+#include "ui_PTV0012.h"
+
+#include "keys/CouleursCles.h"
+#include "keys/DeleguesCles.h"
+#include "keys/LecteurCle.h"
+#include "reports/ResultatsRecherche.h"
+#include "shell/Declaration.h"
+#include "shell/Dialogues.h"
+#include "shell/Fichiers.h"
+#include "shell/Navigation.h"
+#include "shell/NomsEcrans.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QHeaderView>
+#include <QPointer>
+#include <QSignalBlocker>
+
+namespace {
+constexpr qint16 kOrigineRecherche = 2;
+constexpr int kHauteurLigne = 28;
+constexpr int kNombreCouleurs = 16; // the filter offers codes 0 to 15
+
+// The identifier behind the chosen entry of a filter whose first entry is "no filter".
+std::optional<qint32> idChoisi(const QComboBox* liste, const QList<qint32>& ids) {
+    const int entree = liste->currentIndex() - 1;
+    if (entree < 0 || entree >= ids.size())
+        return std::nullopt;
+    return ids[entree];
+}
+} // namespace
+
+PTV0012::PTV0012(QWidget* parent)
+    : Ecran(parent)
+    , ui(std::make_unique<Ui::PTV0012>())
+    , m_resultats(new ResultatsRecherche(this))
+    , m_lecteur(std::make_shared<LecteurCle>()) {
+    ui->setupUi(this);
+    AffichCodeEcran(QStringLiteral("Ecran SE002"));
+    etat().OrigineEcranCle = 0;
+
+    m_resultats->definirEntetes({LireTexte("TitreMsg", "RechRes", "Résidence"),
+                                 LireTexte("TitreMsg", "RechCage", "Cage"),
+                                 LireTexte("TitreMsg", "RechAppart", "Appart"),
+                                 LireTexte("TitreMsg", "RechSerie", "N°Série"),
+                                 LireTexte("TitreMsg", "RechCouleur", "Couleur")});
+    QTableView* grille = ui->MsgResult;
+    grille->setModel(m_resultats);
+    grille->setItemDelegateForColumn(ResultatsRecherche::ColCouleur,
+                                     new DeleguePastille(Legende::ListesCles, grille));
+    grille->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+    grille->horizontalHeader()->setHighlightSections(false);
+    grille->verticalHeader()->hide();
+    // Rows of one height: the view places any row without measuring those above it.
+    grille->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    grille->verticalHeader()->setDefaultSectionSize(kHauteurLigne);
+    grille->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    grille->setSelectionBehavior(QAbstractItemView::SelectRows);
+    grille->setSelectionMode(QAbstractItemView::SingleSelection);
+    grille->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    grille->setWordWrap(false);
+
+    remplirCouleurs();
+    lireDonnees();
+
+    connect(ui->CmbRes, &QComboBox::currentIndexChanged, this, &PTV0012::choixResidence);
+    connect(ui->CmbCage, &QComboBox::currentIndexChanged, this, &PTV0012::rechercher);
+    connect(ui->CmbCouleur, &QComboBox::currentIndexChanged, this, &PTV0012::rechercher);
+    connect(ui->TxtAppart, &QLineEdit::textChanged, this, &PTV0012::rechercher);
+    connect(ui->TxtNom_Serie, &QLineEdit::textChanged, this, &PTV0012::rechercher);
+    connect(grille, &QTableView::clicked, this,
+            [this](const QModelIndex& index) { ouvrirCle(index.row()); });
+    connect(ui->CmdLireCle, &QPushButton::clicked, this, &PTV0012::lireCle);
+    rechercher();
+}
+
+PTV0012::~PTV0012() = default;
+
+void PTV0012::closeEvent(QCloseEvent* evenement) {
+    // A read under way ends at its next wait instead of holding the port after the screen.
+    m_lecteur->abandonner();
+    Ecran::closeEvent(evenement);
+}
+
+void PTV0012::remplirCouleurs() {
+    QComboBox* liste = ui->CmbCouleur;
+    liste->clear();
+    liste->addItem(LireTexte("TitreMsg", "CmbCouleurVide", "-Choix d'une couleur-"));
+    for (int code = 0; code < kNombreCouleurs; ++code) {
+        QString nom;
+        int bandes = 0;
+        NomCouleur(code, nom, bandes);
+        liste->addItem(nom);
+    }
+}
+
+void PTV0012::lireDonnees() {
+    const qint32 idGest = etat().IdGest;
+    auto residences = recherche::lireResidencesCages(idGest);
+    auto cles = recherche::lireClesGestionnaire(idGest);
+    // A read that failed is said; the screen then lists nothing rather than a wrong list.
+    if (!residences.ok() || !cles.ok()) {
+        dialogues().avertir(
+            LireTexte("MsgBox", "ErrLectureBase", "La base de données n'a pas pu être lue :") +
+            QStringLiteral("\r\n") + (residences.ok() ? cles.erreur : residences.erreur));
+    }
+    m_residencesCages = std::move(residences.valeur);
+    m_resultats->definirCles(
+        std::make_shared<const recherche::ClesGestionnaire>(std::move(cles.valeur)));
+
+    QComboBox* liste = ui->CmbRes;
+    const QSignalBlocker bloque(liste);
+    liste->clear();
+    m_idsResidences.clear();
+    liste->addItem(LireTexte("TitreMsg", "CmbResVide", "-Choix d'une résidence-"));
+    for (const recherche::ResidenceCage& rc : std::as_const(m_residencesCages)) {
+        if (m_idsResidences.contains(rc.idRes))
+            continue;
+        m_idsResidences.append(rc.idRes);
+        liste->addItem(rc.nomRes);
+    }
+    liste->setCurrentIndex(0);
+    remplirCages();
+}
+
+void PTV0012::remplirCages() {
+    const std::optional<qint32> residence = idChoisi(ui->CmbRes, m_idsResidences);
+    QComboBox* liste = ui->CmbCage;
+    const QSignalBlocker bloque(liste);
+    liste->clear();
+    m_idsCages.clear();
+    liste->addItem(LireTexte("TitreMsg", "CmbCageVide", "-Choix d'une cage-"));
+    for (const recherche::ResidenceCage& rc : std::as_const(m_residencesCages)) {
+        if (rc.idCage == 0 || (residence && rc.idRes != *residence))
+            continue;
+        m_idsCages.append(rc.idCage);
+        liste->addItem(rc.nomCage);
+    }
+    liste->setCurrentIndex(0);
+}
+
+void PTV0012::choixResidence() {
+    remplirCages();
+    rechercher();
+}
+
+recherche::Filtres PTV0012::filtres() const {
+    recherche::Filtres f;
+    f.idRes = idChoisi(ui->CmbRes, m_idsResidences);
+    f.idCage = idChoisi(ui->CmbCage, m_idsCages);
+    f.appart = NettoieChaine(ui->TxtAppart->text());
+    f.serie = NettoieChaine(ui->TxtNom_Serie->text());
+    if (ui->CmbCouleur->currentIndex() > 0)
+        f.couleur = ui->CmbCouleur->currentIndex() - 1;
+    return f;
+}
+
+void PTV0012::rechercher() {
+    m_resultats->definirLignes(recherche::filtrer(m_resultats->cles(), filtres()));
+    ui->TxtResult->setText(QString::number(m_resultats->rowCount()));
+}
+
+void PTV0012::ouvrirCle(int ligne) {
+    const recherche::Cle* cle = m_resultats->cle(ligne);
+    // Nothing changes in the shared state unless the key screen is there to open.
+    if (!cle || !Navigation::instance().connait(ecrans::kCle))
+        return;
+    const recherche::ClesGestionnaire& cles = m_resultats->cles();
+    Declaration& d = etat();
+    d.IdCle = cle->id;
+    d.IdAppart = cles.appart(*cle).id;
+    // The single key screen works in the residence and stairwell of the key's own apartment.
+    d.IdCage = cles.cage(*cle).id;
+    d.IdRes = cles.residence(*cle).id;
+    d.NomRes = cles.residence(*cle).nom;
+    d.OrigineEcranCle = kOrigineRecherche;
+    Navigation::instance().remplacer(this, ecrans::kCle);
+}
+
+void PTV0012::lireCle() {
+    if (m_lecteur->enCours())
+        return;
+    // The read waits with the interface running: the person may leave the screen meanwhile.
+    const QPointer<PTV0012> garde(this);
+    const std::shared_ptr<LecteurCle> lecteur = m_lecteur;
+    ui->CmdLireCle->setEnabled(false);
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const LecteurCle::Resultat lu = lecteur->lire(dossierApplication());
+    QApplication::restoreOverrideCursor();
+    if (!garde)
+        return;
+    ui->CmdLireCle->setEnabled(true);
+    if (lu.issue != LecteurCle::Issue::Lue) {
+        dialogues().avertir(messageLecture(lu.issue));
+        return;
+    }
+    ui->TxtNom_Serie->setText(lu.serie);
+}

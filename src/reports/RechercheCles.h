@@ -1,0 +1,91 @@
+// The key search's data: the manager's residences and stairwells for the filters, and every key of
+// the manager read once per opening of the search screen, which then filters and orders in memory
+// at each change of a filter (a few milliseconds even on sites of hundreds of thousands of keys).
+#pragma once
+
+#include <QList>
+#include <QString>
+
+#include <optional>
+#include <vector>
+
+namespace recherche {
+
+// One row of the manager's residences left-joined to their stairwells, in residence then stairwell
+// name order; `idCage` is 0 (and `nomCage` empty) for a residence without stairwell.
+struct ResidenceCage {
+    qint32 idRes = 0;
+    QString nomRes;
+    qint32 idCage = 0;
+    QString nomCage;
+};
+
+// A read of the database: what it gave, or the database's message when it failed.
+template <typename T> struct Lecture {
+    T valeur{};
+    QString erreur; // empty when the read succeeded
+    bool ok() const { return erreur.isEmpty(); }
+};
+
+Lecture<QList<ResidenceCage>> lireResidencesCages(qint32 idGest);
+
+// The manager's keys: each key points at its apartment, each apartment at its stairwell, each
+// stairwell at its residence (indexes into the vectors, not identifiers), so that a name is held
+// once however many keys share it.
+struct Residence {
+    qint32 id = 0;
+    QString nom;
+};
+struct Cage {
+    qint32 id = 0;
+    int residence = 0;
+    QString nom;
+};
+struct Appart {
+    qint32 id = 0;
+    int cage = 0;
+    QString nom;
+};
+struct Cle {
+    qint32 id = 0;
+    int appart = 0;
+    QString serie; // SERIALGRAVE; null when the column is NULL
+    // The serial in upper case, as the serial filter looks into it: the same text as `serie`
+    // (nothing copied) for the usual upper-case serials.
+    QString serieMajuscules;
+    qint16 couleur = -1; // colour code; -1 for none (NULL, empty or unreadable)
+};
+
+struct ClesGestionnaire {
+    std::vector<Residence> residences;
+    std::vector<Cage> cages;
+    std::vector<Appart> apparts;
+    // In search order: serial descending, then residence, stairwell and apartment names, each
+    // ascending, letter case ignored.
+    std::vector<Cle> cles;
+
+    const Appart& appart(const Cle& c) const { return apparts[std::size_t(c.appart)]; }
+    const Cage& cage(const Cle& c) const { return cages[std::size_t(appart(c).cage)]; }
+    const Residence& residence(const Cle& c) const {
+        return residences[std::size_t(cage(c).residence)];
+    }
+};
+
+// Every key of an apartment of a stairwell of a residence of manager `idGest`.
+Lecture<ClesGestionnaire> lireClesGestionnaire(qint32 idGest);
+
+// The filters of one search; empty text is no filter.
+struct Filtres {
+    std::optional<qint32> idRes;
+    std::optional<qint32> idCage;
+    QString appart;
+    QString serie;
+    std::optional<int> couleur;
+};
+
+// The keys (indexes into `cles`, in its order) that pass every filter that is set. A text is
+// looked for as plain text anywhere in the apartment name or the serial, letter case ignored:
+// quotes, %, _, * and \ are characters like any other.
+std::vector<int> filtrer(const ClesGestionnaire& cles, const Filtres& filtres);
+
+} // namespace recherche

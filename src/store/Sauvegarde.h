@@ -1,0 +1,43 @@
+// Backup and restore of the database file, and the removal of what a stopped one left behind.
+#pragma once
+
+#include "store/Base.h"
+
+#include <QString>
+
+namespace store {
+
+// Writes a consistent copy of the database open as `db` (the file `cheminBase`) to `cible`,
+// replacing an existing file there whole, readable and writable by its owner only. Refused when
+// `cible` is the database itself or a file that may not be written. Removes stale temporary
+// copies beside the target and beside the database first.
+bool sauvegarderBase(const QSqlDatabase& db, const QString& cheminBase, const QString& cible);
+
+// Whether `source` is a sound database of this program (full integrity check) that a restore
+// may take; nothing is written.
+bool baseRestaurable(const QString& source, const QString& motDePasse);
+
+enum class Restauration {
+    Reussie,
+    SourceRefusee, // not a sound database of this program
+    BaseOccupee,   // another program kept the database busy for the whole wait
+    Echec,         // the engine refused the copy (full disk, ...); the database is unchanged
+};
+
+// Replaces the content of the database file `cheminBase` by that of the backup `source`, through
+// the engine's online backup: the copy takes the database's write lock, waits up to `attenteMs`
+// for other programs' transactions to end, and is written in one transaction. Another program
+// with the file open then reads the restored data; the file is never replaced under it. The
+// caller closes its own connections to `cheminBase` first.
+Restauration restaurerBase(const QString& source, const QString& cheminBase,
+                           const QString& motDePasse, int attenteMs = attenteVerrou());
+
+// Removes, from `dossier`, temporary copies and their journals of this program's own naming that
+// no running copy owns any more: those of a process of this computer that has ended, and any
+// left unchanged for an hour.
+void supprimerRestes(const QString& dossier);
+
+// The name pattern of those temporary copies, for a file beside `cible`.
+QString modeleCopieTemporaire(const QString& cible);
+
+} // namespace store

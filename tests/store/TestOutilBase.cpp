@@ -1,0 +1,108 @@
+// portiva-base: creates a database readable by its owner only, and on an existing file says what
+// it found (damaged, another program's, a newer version's, locked) with a non-zero exit status,
+// changing nothing.
+#include "EnvironnementTest.h"
+
+#include "store/Base.h"
+#include "store/Schema.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTest>
+
+#include <sys/stat.h>
+
+class TestOutilBase : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init() { m_env = std::make_unique<EnvironnementTest>(); }
+    void cleanup() { m_env.reset(); }
+
+    void baseCreeeLisibleParLeSeulProprietaire();
+    void baseInutilisableDitPourquoi_data();
+    void baseInutilisableDitPourquoi();
+
+private:
+    // Runs the tool on `relatif`; its exit status, and its standard output and error together.
+    int lancer(const QString& relatif, QString* sortie);
+
+    std::unique_ptr<EnvironnementTest> m_env;
+};
+
+int TestOutilBase::lancer(const QString& relatif, QString* sortie) {
+    QProcess outil;
+    outil.setProcessChannelMode(QProcess::MergedChannels);
+    outil.start(QStringLiteral(PORTIVA_APP_DIR "/portiva-base"), {m_env->chemin(relatif)});
+    if (!outil.waitForFinished(60000))
+        return -1;
+    *sortie = QString::fromUtf8(outil.readAll());
+    return outil.exitStatus() == QProcess::NormalExit ? outil.exitCode() : -1;
+}
+
+void TestOutilBase::baseCreeeLisibleParLeSeulProprietaire() {
+    QString sortie;
+    QCOMPARE(lancer("neuve.mdb", &sortie), 0);
+    QVERIFY2(sortie.startsWith("Base créée"), qPrintable(sortie));
+    struct stat s {};
+    QCOMPARE(::stat(QFile::encodeName(m_env->chemin("neuve.mdb")).constData(), &s), 0);
+    QCOMPARE(int(s.st_mode & 0777), 0600);
+    QCOMPARE(lancer("neuve.mdb", &sortie), 0);
+    QVERIFY2(sortie.startsWith("Base à jour"), qPrintable(sortie));
+}
+
+void TestOutilBase::baseInutilisableDitPourquoi_data() {
+    QTest::addColumn<QString>("cas");
+    QTest::addColumn<QString>("raison");
+    QTest::newRow("endommagée") << "abimee"
+                                << "damaged, fails the integrity check";
+    QTest::newRow("autre programme") << "etrangere"
+                                     << "not a database of this program";
+    QTest::newRow("version plus récente") << "future"
+                                          << "made by a newer version";
+    QTest::newRow("verrouillée") << "verrouillee"
+                                 << "locked by another program";
+}
+
+void TestOutilBase::baseInutilisableDitPourquoi() {
+    QFETCH(QString, cas);
+    QFETCH(QString, raison);
+    if (cas == "etrangere")
+        m_env->executerBrut("base.mdb", {"CREATE TABLE t (x)"});
+    else
+        m_env->creerBase();
+    if (cas == "abimee")
+        m_env->abimerTable("base.mdb", "Residence");
+    if (cas == "future")
+        m_env->executerBrut("base.mdb", {"PRAGMA user_version = 99"});
+    // Read before the lock is taken: closing any handle on the file would drop this process's
+    // locks on it.
+    QFile fichier(m_env->chemin("base.mdb"));
+    QVERIFY(fichier.open(QIODevice::ReadOnly));
+    const QByteArray avant = fichier.readAll();
+    fichier.close();
+    QSqlDatabase autre;
+    if (cas == "verrouillee") {
+        autre = QSqlDatabase::addDatabase("QSQLITE", "autre");
+        autre.setDatabaseName(m_env->chemin("base.mdb"));
+        QVERIFY(autre.open());
+        QVERIFY(QSqlQuery(autre).exec("BEGIN EXCLUSIVE"));
+    }
+
+    QString sortie;
+    const int statut = lancer("base.mdb", &sortie);
+    if (autre.isOpen())
+        QSqlQuery(autre).exec("ROLLBACK");
+    autre = QSqlDatabase();
+    QSqlDatabase::removeDatabase("autre");
+
+    QCOMPARE(statut, 1);
+    QVERIFY2(sortie.contains(raison), qPrintable(sortie));
+    QVERIFY(fichier.open(QIODevice::ReadOnly));
+    QCOMPARE(fichier.readAll(), avant);
+}
+
+QTEST_GUILESS_MAIN(TestOutilBase)
+#include "TestOutilBase.moc"
