@@ -277,7 +277,7 @@ void PTV0009::supprimer() {
         return;
     const QString erreur = registrePass::supprimerPasse(etat().IdPass);
     if (!erreur.isEmpty()) {
-        avertirBaseRefusee(erreur);
+        avertirEcritureRefusee(store::refusBase(erreur));
         return;
     }
     quitter();

@@ -197,7 +197,7 @@ qint32 TestRoutePasse::passeExistant(const QString& nom, const QString& serie,
                                               {"HF", 0},
                                               {"IDPLAGE", -1}});
     for (const QVariant& porte : portes)
-        store::inserer("PassPorte", {{"IDPASS", id}, {"IDACCES", porte}});
+        store::executer("INSERT INTO PassPorte (IDPASS, IDACCES) VALUES (?, ?)", {id, porte});
     return id;
 }
 
