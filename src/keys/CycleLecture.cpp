@@ -55,12 +55,24 @@ QString TexteRemplacement(const QString& serieEnregistree, const QString& serieL
            QStringLiteral("' ?");
 }
 
+QString TexteEnregistrementRefuse(const QString& erreur) {
+    // The key is still the one last read, so taking it off and laying it again records it
+    // without writing anything new.
+    return QStringLiteral("La base de données a refusé l'enregistrement de la clé : elle est "
+                          "programmée mais n'est pas enregistrée.\r") +
+           erreur +
+           QStringLiteral("\rRetirez la clé puis reposez-la sur le programmateur pour "
+                          "l'enregistrer.");
+}
+
 CycleLecture::CycleLecture(SorteEcranCle sorte, EcranCycle& ecran, std::unique_ptr<LienCles> lien)
     : m_sorte(sorte)
     , m_ecran(&ecran)
     , m_lien(std::move(lien)) {
     m_minuteur.setObjectName(QStringLiteral("TimerLecKey"));
     m_minuteur.setInterval(kIntervalle);
+    // A coarse timer may fire 5 % late, a twentieth of a second lost on every key laid.
+    m_minuteur.setTimerType(Qt::PreciseTimer);
     QObject::connect(&m_minuteur, &QTimer::timeout, [this] { tick(); });
 }
 

@@ -156,3 +156,5 @@ bool ChargeCanonsPasse(CycleLecture& cycle, const QList<qint32>& portes);
 bool TypeRefuse(int typeCle);
 // "Voulez-vous remplacer la clé '...' actuellement en service, ..."
 QString TexteRemplacement(const QString& serieEnregistree, const QString& serieLue);
+// The database refused the row of a key just programmed; what the person then does.
+QString TexteEnregistrementRefuse(const QString& erreur);

@@ -1,5 +1,5 @@
 // The key screens, made known to the navigation by name.
 #pragma once
 
-// Registers the single key screen and the pass key screens.
+// Registers the key screens.
 void enregistrerEcransKeys();

@@ -279,15 +279,10 @@ void PTV0007::enregistrerEnBase() {
         {cle.serie, cle.smuc, cle.type, cle.couleur, cle.hf, cle.autorisation}, d.IdCle, d.IdAppart,
         m_idCage);
     if (resultat.issue != registreCles::Issue::Enregistree) {
-        // The key holds its codes but has no row: the key is still the one last read, so taking
-        // it off and laying it again records it without writing anything new.
+        // The key holds its codes but has no row.
         refuser(resultat.issue == registreCles::Issue::Doublon
                     ? QStringLiteral("Cette clé est déjà enregistrée dans cet appartement !")
-                    : QStringLiteral("La base de données a refusé l'enregistrement de la clé : "
-                                     "elle est programmée mais n'est pas enregistrée.\r") +
-                          resultat.erreur +
-                          QStringLiteral("\rRetirez la clé puis reposez-la sur le programmateur "
-                                         "pour l'enregistrer."));
+                    : TexteEnregistrementRefuse(resultat.erreur));
         if (!m_cycle->abandonne())
             m_cycle->demarrer();
         return;

@@ -180,4 +180,32 @@ QString supprimerCle(qint32 idCle) {
     return q.ok() ? QString() : messageErreur(q);
 }
 
+Resultat<QList<CageListee>> cagesDuGestionnaire(qint32 idGest) {
+    store::Requete q(QStringLiteral("SELECT r.ID AS RID, r.NOM, c.ID AS CID FROM Residence r "
+                                    "INNER JOIN Cage c ON c.IDRES = r.ID WHERE r.IDGEST = ? "
+                                    "ORDER BY r.NOM, c.ID"),
+                     {idGest});
+    if (!q.ok())
+        return {{}, messageErreur(q)};
+    QList<CageListee> cages;
+    while (q.suivant())
+        cages.append({q.entier(QStringLiteral("RID")), q.entier(QStringLiteral("CID")),
+                      q.texte(QStringLiteral("NOM"))});
+    return {cages, {}};
+}
+
+Resultat<QList<AppartementCompte>> appartementsDeCage(qint32 idCage) {
+    store::Requete q(QStringLiteral("SELECT a.ID, a.NOM, COUNT(c.ID) AS NBCLE FROM Appart a "
+                                    "LEFT JOIN Cles c ON a.ID = c.IDAPPART WHERE a.IDCAGE = ? "
+                                    "GROUP BY a.ID, a.NOM ORDER BY a.ID"),
+                     {idCage});
+    if (!q.ok())
+        return {{}, messageErreur(q)};
+    QList<AppartementCompte> appartements;
+    while (q.suivant())
+        appartements.append({q.entier(QStringLiteral("ID")), q.texte(QStringLiteral("NOM")),
+                             q.entier(QStringLiteral("NBCLE"))});
+    return {appartements, {}};
+}
+
 } // namespace registreCles

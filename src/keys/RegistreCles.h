@@ -79,4 +79,22 @@ Enregistrement enregistrerCle(const CleAEnregistrer& cle, qint32 idCle, qint32 i
 // Deletes the row of key `idCle`; the database's message on failure, else empty text.
 QString supprimerCle(qint32 idCle);
 
+// A stairwell of one of the manager's residences, as the batch screen lists it.
+struct CageListee {
+    qint32 idRes = 0;
+    qint32 idCage = 0;
+    QString nomRes;
+};
+// One entry per stairwell of manager `idGest`'s residences, by residence name.
+Resultat<QList<CageListee>> cagesDuGestionnaire(qint32 idGest);
+
+// An apartment of a stairwell with its number of recorded keys.
+struct AppartementCompte {
+    qint32 id = 0;
+    QString nom;
+    int nombreCles = 0;
+};
+// The apartments of stairwell `idCage` in ascending id.
+Resultat<QList<AppartementCompte>> appartementsDeCage(qint32 idCage);
+
 } // namespace registreCles

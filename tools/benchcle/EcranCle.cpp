@@ -1,4 +1,5 @@
-// The single key screen timed from a key laid on the paced emulator to its row in Cles.
+// The key screens timed on the paced emulator: the single key screen from a key laid to its row
+// in Cles, the batch screen in keys programmed per minute.
 #include "EcranCle.h"
 
 #include "Emulateur.h"
@@ -6,17 +7,22 @@
 
 #include "keys/LienCles.h"
 #include "keys/PTV0007.h"
+#include "keys/PTV0016.h"
 #include "programmer/Centrales.h"
 #include "shell/Declaration.h"
 #include "shell/Fichiers.h"
+#include "shell/Navigation.h"
+#include "shell/NomsEcrans.h"
 #include "store/Base.h"
 #include "store/Requete.h"
 #include "store/Schema.h"
 
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPointer>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -78,11 +84,10 @@ bool preparerSite() {
             inserer("Bornier", {{"IDCENTRALE", centrale}, {"IDACCES", porte}, {"NUM", 1}});
         store::executer(QStringLiteral("UPDATE Acces SET IDBORN = ? WHERE ID = ?"),
                         {bornier, porte});
-        inserer("AutoAcces", {{"IDAUTORIS", autorisation},
-                              {"IDACCES", porte},
-                              {"LECT", 1},
-                              {"C1", 0},
-                              {"C2", d.IdRes}});
+        // AutoAcces has no ID column to give back.
+        store::executer(QStringLiteral("INSERT INTO AutoAcces (IDAUTORIS, IDACCES, LECT, C1, C2) "
+                                       "VALUES (?, ?, 1, 0, ?)"),
+                        {autorisation, porte, d.IdRes});
     }
     d.IdAppart = inserer("Appart", {{"IDCAGE", d.IdCage}, {"NOM", "A1"}});
     return d.IdAppart != 0;
@@ -156,11 +161,8 @@ std::optional<Tour> unTour(progsim::Emulateur& emulateur, int numero) {
     return tour;
 }
 
-} // namespace
-
-bool mesurerEcranCle(progsim::Emulateur& emulateur, int tours, QTextStream& sortie,
-                     QTextStream& erreurs) {
-    QTemporaryDir dossier;
+// A database of its own in `dossier` holding the site of preparerSite.
+bool ouvrirBaseEssai(const QTemporaryDir& dossier, QTextStream& erreurs) {
     definirDossierApplication(dossier.path());
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, dossier.path());
     QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, dossier.path());
@@ -172,6 +174,33 @@ bool mesurerEcranCle(progsim::Emulateur& emulateur, int tours, QTextStream& sort
         return false;
     }
     etat().CheminIni = dossier.path() + QStringLiteral("/Portiva.ini");
+    return true;
+}
+
+void fermerBaseEssai() {
+    store::fermerBase();
+    definirDossierApplication({});
+}
+
+// A key programmed on the batch screen: laid at `pose`, taken up by the tick that started at
+// `prise`, recorded at `fin` (nanoseconds of the run's clock).
+struct CleLot {
+    qint64 pose = -1;
+    qint64 prise = -1;
+    qint64 fin = -1;
+    double ligne = 0; // seconds
+};
+
+} // namespace
+
+bool mesurerEcranCle(progsim::Emulateur& emulateur, int tours, QTextStream& sortie,
+                     QTextStream& erreurs) {
+    QTemporaryDir dossier;
+    if (!ouvrirBaseEssai(dossier, erreurs))
+        return false;
+    // The key screen hands over to the apartment screen once the key is recorded: a bare one.
+    if (!Navigation::instance().connait(ecrans::kAppartement))
+        Navigation::instance().enregistrer(ecrans::kAppartement, [] { return new Ecran; });
 
     sortie << "Ecran d'une clé (PTV0007), de la clé posée à sa ligne dans Cles, " << tours
            << " clés\n";
@@ -181,6 +210,8 @@ bool mesurerEcranCle(progsim::Emulateur& emulateur, int tours, QTextStream& sort
     double total = 0;
     for (int numero = 0; numero < tours; ++numero) {
         const std::optional<Tour> tour = unTour(emulateur, numero);
+        Navigation::instance().fermerEcrans();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         if (!tour) {
             erreurs << "Clé " << numero << " : pas enregistrée\n";
             bon = false;
@@ -203,8 +234,7 @@ bool mesurerEcranCle(progsim::Emulateur& emulateur, int tours, QTextStream& sort
                       .arg(100 * part, 0, 'f', 1)
                       .arg(1000 * tour->cpu, 0, 'f', 0);
     }
-    store::fermerBase();
-    definirDossierApplication({});
+    fermerBaseEssai();
     if (!bon || parts.isEmpty())
         return false;
     // The median: a shared machine stalls a single key now and then, which the processor time
@@ -217,4 +247,128 @@ bool mesurerEcranCle(progsim::Emulateur& emulateur, int tours, QTextStream& sort
                   .arg(100 * parts.constLast(), 0, 'f', 1)
                   .arg(100 * cpu / total, 0, 'f', 1);
     return mediane < 0.05;
+}
+
+bool mesurerLot(progsim::Emulateur& emulateur, int cles, QTextStream& sortie,
+                QTextStream& erreurs) {
+    QTemporaryDir dossier;
+    if (!ouvrirBaseEssai(dossier, erreurs))
+        return false;
+    // One key per apartment, and one apartment more so that the stairwell never ends.
+    for (int i = 0; i < cles; ++i)
+        inserer("Appart", {{"IDCAGE", etat().IdCage}, {"NOM", QStringLiteral("A%1").arg(i + 2)}});
+    QStringList series;
+    QList<std::shared_ptr<progsim::CleMemoire>> aPoser;
+    for (int i = 0; i < cles; ++i) {
+        progsim::DescriptionCle description;
+        description.serie = QStringLiteral("10700%1").arg(i, 3, 16, QLatin1Char('0')).toUpper();
+        description.couleur = 2;
+        series.append(description.serie);
+        aPoser.append(progsim::fabriquerCle(description, nullptr));
+    }
+
+    LienChronometre* lien = nullptr;
+    definirFabriqueLienCles([&lien]() -> std::unique_ptr<LienCles> {
+        auto nouveau = std::make_unique<LienChronometre>(dossierApplication());
+        lien = nouveau.get();
+        return nouveau;
+    });
+    emulateur.retirerCle();
+    QPointer<PTV0016> ecran = new PTV0016;
+    definirFabriqueLienCles({});
+    ecran->findChild<QComboBox*>(QStringLiteral("CmbAutorisation"))->setCurrentIndex(1);
+    ecran->findChild<QLineEdit*>(QStringLiteral("TxtNbCleToProg"))->setText(QStringLiteral("1"));
+    auto* aide = ecran->findChild<QLabel*>(QStringLiteral("lblAide"));
+    auto* compte = ecran->findChild<QLineEdit*>(QStringLiteral("TxtNbCleAppart"));
+
+    QElapsedTimer horloge;
+    QList<CleLot> mesures;
+    std::clock_t cpuAvant = 0;
+    QEventLoop boucle;
+    const auto poser = [&] {
+        emulateur.effacerJournal();
+        emulateur.poserCle(aPoser.at(mesures.size()));
+        mesures.append({horloge.nsecsElapsed(), -1, -1, 0});
+    };
+    // The first key goes down right after a tick found none, at the screen's resting state.
+    lien->apresIdentification = [&](Presence presence) {
+        if (!mesures.isEmpty() || presence != Presence::SansCle || aide->text() != aide::kPoserCle)
+            return;
+        cpuAvant = std::clock();
+        horloge.start();
+        poser();
+    };
+    lien->avantIdentification = [&] {
+        if (!mesures.isEmpty() && mesures.last().prise < 0)
+            mesures.last().prise = horloge.nsecsElapsed();
+    };
+    // The count goes up once the row is written: the next key goes down at once.
+    QObject::connect(compte, &QLineEdit::textChanged, &boucle, [&] {
+        if (mesures.isEmpty() || mesures.last().fin >= 0)
+            return;
+        store::Requete ligne(QStringLiteral("SELECT COUNT(*) AS N FROM Cles WHERE SERIALGRAVE = ?"),
+                             {series.at(mesures.size() - 1)});
+        if (!ligne.suivant() || ligne.entier(QStringLiteral("N")) != 1)
+            return;
+        CleLot& faite = mesures.last();
+        faite.fin = horloge.nsecsElapsed();
+        faite.ligne = octetsSurLaLigne(emulateur.requetes()) * kSecondesParOctet;
+        if (mesures.size() == cles)
+            boucle.quit();
+        else
+            poser();
+    });
+    QTimer::singleShot(30000 + 5000 * cles, &boucle, &QEventLoop::quit);
+    boucle.exec();
+    const double cpu = double(std::clock() - cpuAvant) / CLOCKS_PER_SEC;
+    delete ecran;
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    fermerBaseEssai();
+
+    if (mesures.size() != cles || mesures.last().fin < 0) {
+        erreurs << "Programmation par lot : " << mesures.size() - (mesures.isEmpty() ? 0 : 1)
+                << " clés enregistrées sur " << cles << "\n";
+        return false;
+    }
+    // From the first key's row on, every key is laid as its predecessor is recorded: the wait
+    // for the next tick is then the timer's whole interval.
+    constexpr double kAttenteTick = CycleLecture::kIntervalle / 1000.0;
+    constexpr double kPauseEcriture = 0.5;
+    sortie << "Programmation par lot (PTV0016), une clé posée dès que la précédente est "
+              "enregistrée, "
+           << cles << " clés\n";
+    double plancher = 0;
+    double ligneTotale = 0;
+    for (int i = 0; i < mesures.size(); ++i) {
+        const CleLot& m = mesures.at(i);
+        const double total = (m.fin - m.pose) / 1e9;
+        if (i > 0) {
+            plancher += kAttenteTick + m.ligne + kPauseEcriture;
+            ligneTotale += m.ligne;
+        }
+        sortie << QStringLiteral("  clé %1 : %2 ms de la pose à la ligne (attente du tick %3, "
+                                 "ligne %4)\n")
+                      .arg(i + 1)
+                      .arg(1000 * total, 0, 'f', 0)
+                      .arg(1000 * (m.prise - m.pose) / 1e9, 0, 'f', 0)
+                      .arg(1000 * m.ligne, 0, 'f', 0);
+    }
+    if (cles < 2)
+        return true;
+    const int suivantes = cles - 1;
+    const double reel = (mesures.last().fin - mesures.first().fin) / 1e9;
+    sortie << QStringLiteral("Clés %1 à %2 : %3 s, %4 clés par minute ; plancher %5 clés par "
+                             "minute (tick %6 ms + ligne %7 ms + pause %8 ms par clé) ; écart au "
+                             "plancher %9 % ; CPU %10 % du temps\n")
+                  .arg(2)
+                  .arg(cles)
+                  .arg(reel, 0, 'f', 2)
+                  .arg(60.0 * suivantes / reel, 0, 'f', 1)
+                  .arg(60.0 * suivantes / plancher, 0, 'f', 1)
+                  .arg(1000 * kAttenteTick, 0, 'f', 0)
+                  .arg(1000 * ligneTotale / suivantes, 0, 'f', 0)
+                  .arg(1000 * kPauseEcriture, 0, 'f', 0)
+                  .arg(100 * (reel - plancher) / reel, 0, 'f', 1)
+                  .arg(100 * cpu / ((mesures.last().fin - mesures.first().pose) / 1e9), 0, 'f', 1);
+    return true;
 }

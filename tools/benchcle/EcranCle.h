@@ -1,4 +1,5 @@
-// The single key screen timed from a key laid on the paced emulator to its row in Cles.
+// The key screens timed on the paced emulator: the single key screen from a key laid to its row
+// in Cles, the batch screen in keys programmed per minute.
 #pragma once
 
 #include <QTextStream>
@@ -13,3 +14,9 @@ class Emulateur;
 // (median of the keys) reached 5 % of the time.
 bool mesurerEcranCle(progsim::Emulateur& emulateur, int tours, QTextStream& sortie,
                      QTextStream& erreurs);
+
+// Programs `cles` keys on the batch screen, one apartment each, every key laid as soon as the
+// previous one has its row, and prints the keys per minute beside the floor (per key the timer's
+// interval, the line time of the exchanges and the pause before writing). False when a key was
+// not recorded.
+bool mesurerLot(progsim::Emulateur& emulateur, int cles, QTextStream& sortie, QTextStream& erreurs);

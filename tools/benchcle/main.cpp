@@ -1,7 +1,8 @@
 // portiva-bench-cle: times the exchanges of one key taken up and programmed (identification, the
 // reads of the reading cycle, then identification again and the writes) against the emulated
 // programmer pacing its line at 19200 baud, and compares the time taken with the time the bytes
-// need on the line; then times the single key screen from a key laid to its row in Cles.
+// need on the line; then times the single key screen from a key laid to its row in Cles, and the
+// batch screen in keys programmed per minute.
 #include "EcranCle.h"
 #include "Emulateur.h"
 #include "SortesCles.h"
@@ -88,6 +89,7 @@ int main(int argc, char** argv) {
     QTextStream erreurs(stderr);
     int tours = 10;
     int cles = 5;
+    int lot = 10;
     bool pleineVitesse = false;
     QStringList arguments = app.arguments().mid(1);
     bool compris = true;
@@ -97,16 +99,19 @@ int main(int argc, char** argv) {
             tours = arguments.takeFirst().toInt(&compris);
         else if (argument == QLatin1String("--cles") && !arguments.isEmpty())
             cles = arguments.takeFirst().toInt(&compris);
+        else if (argument == QLatin1String("--lot") && !arguments.isEmpty())
+            lot = arguments.takeFirst().toInt(&compris);
         else if (argument == QLatin1String("--full-speed"))
             pleineVitesse = true;
         else
             compris = false;
     }
-    if (!compris || tours < 1 || cles < 0) {
+    if (!compris || tours < 1 || cles < 0 || lot < 0) {
         erreurs
-            << "Usage : portiva-bench-cle [--tours N] [--cles N] [--full-speed]\n"
+            << "Usage : portiva-bench-cle [--tours N] [--cles N] [--lot N] [--full-speed]\n"
                "  --tours N       clés de chaque sorte (10 par défaut)\n"
                "  --cles N        clés posées sur l'écran d'une clé (5 par défaut, 0 : aucune)\n"
+               "  --lot N         clés programmées par lot (10 par défaut, 0 : aucune)\n"
                "  --full-speed    émulateur sans cadence : le coût propre du programme\n";
         return 2;
     }
@@ -185,6 +190,7 @@ int main(int argc, char** argv) {
     // The key screen's floor is the paced line's: it is timed only against a paced emulator.
     const bool ecranBon =
         pleineVitesse || cles == 0 || mesurerEcranCle(emulateur, cles, sortie, erreurs);
+    const bool lotBon = pleineVitesse || lot == 0 || mesurerLot(emulateur, lot, sortie, erreurs);
     emulateur.arreter();
-    return echangesBons && ecranBon ? 0 : 1;
+    return echangesBons && ecranBon && lotBon ? 0 : 1;
 }
