@@ -33,17 +33,13 @@ bool EstHexa(const QString& texte) {
 }
 
 PTV0007::PTV0007(QWidget* parent)
-    : Ecran(parent)
+    : EcranCle(parent)
     , ui(std::make_unique<Ui::PTV0007>()) {
     ui->setupUi(this);
     definirBoutonsClavier(ui->cmdAutorisations, ui->CmdRetourUneCle);
-    m_elements = {ui->TxtSerGrav,  ui->ImgCle,  ui->LabCouleur1,
-                  ui->LabCouleur2, ui->txtSMUC, ui->lblSMUC};
-    ui->lblSMUC->hide();
-    ui->txtSMUC->hide();
-    ui->LabCouleur2->hide();
-    m_cycle = std::make_shared<CycleLecture>(SorteEcranCle::Unique, static_cast<EcranCycle&>(*this),
-                                             nouveauLienCles());
+    preparerCycle(
+        SorteEcranCle::Unique, ui->lblAide, ui->ImgProgrammateur,
+        {ui->TxtSerGrav, ui->ImgCle, ui->LabCouleur1, ui->LabCouleur2, ui->txtSMUC, ui->lblSMUC});
 
     connect(ui->CmdRetourUneCle, &QPushButton::clicked, this, &PTV0007::quitter);
     connect(ui->CmdRetourUneCleBas, &QPushButton::clicked, this, &PTV0007::quitter);
@@ -74,18 +70,7 @@ PTV0007::PTV0007(QWidget* parent)
         m_cycle->demarrer();
 }
 
-PTV0007::~PTV0007() {
-    m_cycle->abandonner();
-    curseurOccupe(false);
-}
-
-void PTV0007::closeEvent(QCloseEvent* evenement) {
-    // Leaving the screen (by "Retour", a menu entry or the main window closing) ends the cycle,
-    // also when one of its ticks is waiting.
-    m_cycle->abandonner();
-    curseurOccupe(false);
-    Ecran::closeEvent(evenement);
-}
+PTV0007::~PTV0007() = default;
 
 // The residence and stairwell of the key's own apartment for a recorded key (the search screen
 // opens a key without them); those of the apartment screen for a new key. False when the key's
@@ -294,29 +279,9 @@ void PTV0007::enregistrerEnBase() {
 
 // --- What the cycle sees of the screen ---
 
-void PTV0007::afficherAide(const QString& texte) {
-    ui->lblAide->setText(texte);
-}
-
-void PTV0007::afficherFeu(bool trouve) {
-    afficherFeuProgrammateur(ui->ImgProgrammateur, trouve);
-}
-
 void PTV0007::afficherCle(const CleCourante& cle) {
-    const CleCourante montree = cle;
-    AfficheCle(m_elements, m_cycle->cleCourante(), montree.smuc, montree.serie, montree.type,
-               montree.couleur);
+    EcranCle::afficherCle(cle);
     ui->fraCle->show();
-}
-
-void PTV0007::curseurOccupe(bool occupe) {
-    if (occupe == m_curseurOccupe)
-        return;
-    m_curseurOccupe = occupe;
-    if (occupe)
-        QApplication::setOverrideCursor(Qt::WaitCursor);
-    else
-        QApplication::restoreOverrideCursor();
 }
 
 bool PTV0007::autorisationChoisie() const {

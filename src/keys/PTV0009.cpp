@@ -31,22 +31,18 @@ QString texteMsgBox(const char* cle, const char* defaut) {
 } // namespace
 
 PTV0009::PTV0009(QWidget* parent)
-    : Ecran(parent)
+    : EcranCle(parent)
     , ui(std::make_unique<Ui::PTV0009>()) {
     ui->setupUi(this);
     definirBoutonsClavier(ui->CmdEnregistrer, ui->CmdRetourBas);
-    m_elements = {ui->TxtSerGrav,  ui->ImgCle,  ui->LabCouleur1,
-                  ui->LabCouleur2, ui->txtSMUC, ui->lblSMUC};
-    ui->lblSMUC->hide();
-    ui->txtSMUC->hide();
-    ui->LabCouleur2->hide();
+    preparerCycle(
+        SorteEcranCle::Passe, ui->lblAide, ui->ImgProgrammateur,
+        {ui->TxtSerGrav, ui->ImgCle, ui->LabCouleur1, ui->LabCouleur2, ui->txtSMUC, ui->lblSMUC});
     preparerGrille(ui->MsgPassElt,
                    {LireTexte("TitreMsg", "Résidence", "Résidence"),
                     LireTexte("TitreMsg", "Porte", "Porte"),
                     LireTexte("TitreMsg", "Actif", "Actif/Inactif")},
                    {34, 33, 33});
-    m_cycle = std::make_shared<CycleLecture>(SorteEcranCle::Passe, static_cast<EcranCycle&>(*this),
-                                             nouveauLienCles());
 
     connect(ui->CmdRetour, &QPushButton::clicked, this, &PTV0009::quitter);
     connect(ui->CmdRetourBas, &QPushButton::clicked, this, &PTV0009::quitter);
@@ -74,18 +70,7 @@ PTV0009::PTV0009(QWidget* parent)
         m_cycle->demarrer();
 }
 
-PTV0009::~PTV0009() {
-    m_cycle->abandonner();
-    curseurOccupe(false);
-}
-
-void PTV0009::closeEvent(QCloseEvent* evenement) {
-    // Leaving the screen (by "Retour", a menu entry or the main window closing) ends the cycle,
-    // also when one of its ticks is waiting.
-    m_cycle->abandonner();
-    curseurOccupe(false);
-    Ecran::closeEvent(evenement);
-}
+PTV0009::~PTV0009() = default;
 
 bool PTV0009::ouvrirPasse() {
     const auto lu = registrePass::lirePasse(etat().IdPass);
@@ -291,30 +276,6 @@ void PTV0009::quitter() {
 }
 
 // --- What the cycle sees of the screen ---
-
-void PTV0009::afficherAide(const QString& texte) {
-    ui->lblAide->setText(texte);
-}
-
-void PTV0009::afficherFeu(bool trouve) {
-    afficherFeuProgrammateur(ui->ImgProgrammateur, trouve);
-}
-
-void PTV0009::afficherCle(const CleCourante& cle) {
-    const CleCourante montree = cle;
-    AfficheCle(m_elements, m_cycle->cleCourante(), montree.smuc, montree.serie, montree.type,
-               montree.couleur);
-}
-
-void PTV0009::curseurOccupe(bool occupe) {
-    if (occupe == m_curseurOccupe)
-        return;
-    m_curseurOccupe = occupe;
-    if (occupe)
-        QApplication::setOverrideCursor(Qt::WaitCursor);
-    else
-        QApplication::restoreOverrideCursor();
-}
 
 QString PTV0009::lectureEmpechee() const {
     if (ui->TxtNom->text().trimmed().isEmpty())

@@ -3,9 +3,7 @@
 // it and records the pass key with its doors.
 #pragma once
 
-#include "keys/AffichageCle.h"
-#include "keys/CycleLecture.h"
-#include "shell/Ecran.h"
+#include "keys/EcranCle.h"
 
 #include <QList>
 
@@ -16,7 +14,7 @@ namespace Ui {
 class PTV0009;
 }
 
-class PTV0009 : public Ecran, private EcranCycle {
+class PTV0009 : public EcranCle {
     Q_OBJECT
 public:
     static constexpr int kMaxPortes = 10;
@@ -24,22 +22,13 @@ public:
     explicit PTV0009(QWidget* parent = nullptr);
     ~PTV0009() override;
 
-    // The screen's key reading cycle (tests run its ticks).
-    CycleLecture& cycle() { return *m_cycle; }
     int nombrePortesChoisies() const { return m_nombreChoisies; }
 
     // "Programmer la clé".
     void programmer();
 
-protected:
-    void closeEvent(QCloseEvent* evenement) override;
-
 private:
     // EcranCycle
-    void afficherAide(const QString& texte) override;
-    void afficherFeu(bool trouve) override;
-    void afficherCle(const CleCourante& cle) override;
-    void curseurOccupe(bool occupe) override;
     QString lectureEmpechee() const override;
     std::optional<QString> serieEnregistree() const override;
     void quitter() override;
@@ -56,9 +45,6 @@ private:
     void supprimer();
 
     std::unique_ptr<Ui::PTV0009> ui;
-    std::shared_ptr<CycleLecture> m_cycle;
-    ElementsCle m_elements;
     std::optional<QString> m_serieEnregistree; // for a recorded pass key with a key
     int m_nombreChoisies = 0;
-    bool m_curseurOccupe = false;
 };

@@ -32,16 +32,12 @@ void avertirLecture(const QString& erreur) {
 } // namespace
 
 PTV0016::PTV0016(QWidget* parent)
-    : Ecran(parent)
+    : EcranCle(parent)
     , ui(std::make_unique<Ui::PTV0016>()) {
     ui->setupUi(this);
-    m_elements = {ui->TxtDerCleLue, ui->ImgCle,  ui->LabCouleur1,
-                  ui->LabCouleur2,  ui->txtSMUC, ui->lblSMUC};
-    ui->lblSMUC->hide();
-    ui->txtSMUC->hide();
-    ui->LabCouleur2->hide();
-    m_cycle = std::make_shared<CycleLecture>(SorteEcranCle::Lot, static_cast<EcranCycle&>(*this),
-                                             nouveauLienCles());
+    preparerCycle(
+        SorteEcranCle::Lot, ui->lblAide, ui->ImgProgrammateur,
+        {ui->TxtDerCleLue, ui->ImgCle, ui->LabCouleur1, ui->LabCouleur2, ui->txtSMUC, ui->lblSMUC});
 
     connect(ui->CmbResidence, &QComboBox::currentIndexChanged, this, &PTV0016::residenceChoisie);
     connect(ui->CmbAutorisation, &QComboBox::currentIndexChanged, this,
@@ -63,18 +59,7 @@ PTV0016::PTV0016(QWidget* parent)
     choisirResidence(choisie);
 }
 
-PTV0016::~PTV0016() {
-    m_cycle->abandonner();
-    curseurOccupe(false);
-}
-
-void PTV0016::closeEvent(QCloseEvent* evenement) {
-    // Leaving the screen through the main menu, or the main window closing, ends the cycle, also
-    // when one of its ticks is waiting.
-    m_cycle->abandonner();
-    curseurOccupe(false);
-    Ecran::closeEvent(evenement);
-}
+PTV0016::~PTV0016() = default;
 
 void PTV0016::activer() {
     m_cycle->arreter();
@@ -368,27 +353,3 @@ void PTV0016::ecrireEtEnregistrer() {
 }
 
 // --- What the cycle sees of the screen ---
-
-void PTV0016::afficherAide(const QString& texte) {
-    ui->lblAide->setText(texte);
-}
-
-void PTV0016::afficherFeu(bool trouve) {
-    afficherFeuProgrammateur(ui->ImgProgrammateur, trouve);
-}
-
-void PTV0016::afficherCle(const CleCourante& cle) {
-    const CleCourante montree = cle;
-    AfficheCle(m_elements, m_cycle->cleCourante(), montree.smuc, montree.serie, montree.type,
-               montree.couleur);
-}
-
-void PTV0016::curseurOccupe(bool occupe) {
-    if (occupe == m_curseurOccupe)
-        return;
-    m_curseurOccupe = occupe;
-    if (occupe)
-        QApplication::setOverrideCursor(Qt::WaitCursor);
-    else
-        QApplication::restoreOverrideCursor();
-}

@@ -3,10 +3,8 @@
 // recorded for the current apartment, the screen moving on once an apartment has its keys.
 #pragma once
 
-#include "keys/AffichageCle.h"
-#include "keys/CycleLecture.h"
+#include "keys/EcranCle.h"
 #include "keys/RegistreCles.h"
-#include "shell/Ecran.h"
 
 #include <QList>
 
@@ -16,27 +14,17 @@ namespace Ui {
 class PTV0016;
 }
 
-class PTV0016 : public Ecran, private EcranCycle {
+class PTV0016 : public EcranCle {
     Q_OBJECT
 public:
     explicit PTV0016(QWidget* parent = nullptr);
     ~PTV0016() override;
 
-    // The screen's key reading cycle (tests run its ticks).
-    CycleLecture& cycle() { return *m_cycle; }
-
     // Back in front: the cycle stops until an authorisation is chosen again.
     void activer() override;
 
-protected:
-    void closeEvent(QCloseEvent* evenement) override;
-
 private:
     // EcranCycle
-    void afficherAide(const QString& texte) override;
-    void afficherFeu(bool trouve) override;
-    void afficherCle(const CleCourante& cle) override;
-    void curseurOccupe(bool occupe) override;
     bool autorisationChoisie() const override;
     void cleEnPlace() override;
 
@@ -59,8 +47,6 @@ private:
     void afficherEntreeAutorisations(bool visible);
 
     std::unique_ptr<Ui::PTV0016> ui;
-    std::shared_ptr<CycleLecture> m_cycle;
-    ElementsCle m_elements;
     QList<registreCles::CageListee> m_cages;               // entry k (from 1) holds k-1
     QList<registreCles::AppartementCompte> m_appartements; // in list order
     QList<qint32> m_idsAutorisations;                      // entry k (from 1) holds k-1
@@ -68,5 +54,4 @@ private:
     qint32 m_idCage = 0;
     qint32 m_idAppart = 0;
     int m_position = 0; // of the current apartment, from 1; 0 before any list is read
-    bool m_curseurOccupe = false;
 };
