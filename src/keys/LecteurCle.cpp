@@ -1,28 +1,13 @@
 // Reading the key laid on the programmer.
 #include "keys/LecteurCle.h"
 
+#include "keys/CycleLecture.h"
 #include "keys/LiaisonProgrammateur.h"
 #include "programmer/IdentificationCle.h"
 #include "programmer/Programmateur.h"
 #include "shell/Fichiers.h"
 
 namespace {
-
-// Kinds of key that the key screens refuse to program, so that none is ever recorded.
-bool typeRefuse(int type) {
-    switch (type) {
-    case 4:
-    case 6:
-    case 9:
-    case 11:
-    case 12:
-    case 16:
-    case 61:
-        return true;
-    default:
-        return false;
-    }
-}
 
 // Clears the busy flag however the read ends.
 class Drapeau {
@@ -59,7 +44,7 @@ LecteurCle::Resultat LecteurCle::lire(const QString& dossier) {
         // Without a serial the programmer did not answer; with one, the key failed a check.
         r.issue = r.serie.isEmpty() ? Issue::SansProgrammateur : Issue::CleIllisible;
     } else {
-        r.issue = typeRefuse(r.type) ? Issue::CleRefusee : Issue::Lue;
+        r.issue = TypeRefuse(r.type) ? Issue::CleRefusee : Issue::Lue;
     }
     if (r.issue != Issue::Lue)
         r.serie.clear();
