@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 
 EcranCle::EcranCle(QWidget* parent)
     : Ecran(parent) {}
@@ -24,6 +25,18 @@ void EcranCle::preparerCycle(SorteEcranCle sorte, QLabel* aide, QLabel* feu,
     m_elements.couleur2->hide();
     m_cycle =
         std::make_shared<CycleLecture>(sorte, static_cast<EcranCycle&>(*this), nouveauLienCles());
+}
+
+bool EcranCle::ecrireCodes() {
+    QPointer<EcranCle> garde(this);
+    const CycleLecture::Ecriture ecriture = m_cycle->EcritCanons();
+    if (!garde || ecriture == CycleLecture::Ecriture::Abandonnee)
+        return false;
+    if (ecriture == CycleLecture::Ecriture::Refusee) {
+        curseurOccupe(false);
+        return false;
+    }
+    return true;
 }
 
 void EcranCle::closeEvent(QCloseEvent* evenement) {

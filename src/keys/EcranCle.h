@@ -27,6 +27,10 @@ protected:
     // (the SMUC code and the second band hidden until a key shows them).
     void preparerCycle(SorteEcranCle sorte, QLabel* aide, QLabel* feu, const ElementsCle& elements);
 
+    // Writes the door codes into the key on the programmer: true when the key kept them and the
+    // screen is still open. A refused write restores the pointer; the cycle stays as it was.
+    bool ecrireCodes();
+
     // Leaving the screen (by "Retour", a menu entry or the main window closing) ends the cycle,
     // also when one of its ticks is waiting.
     void closeEvent(QCloseEvent* evenement) override;

@@ -246,14 +246,10 @@ void PTV0007::enregistrer() {
     if (!garde || m_cycle->abandonne())
         return;
     m_cycle->arreter();
-    const CycleLecture::Ecriture ecriture = m_cycle->EcritCanons();
-    if (!garde || ecriture == CycleLecture::Ecriture::Abandonnee)
+    // A refused write leaves the cycle stopped: the person leaves with "Retour" and opens the key
+    // again.
+    if (!ecrireCodes())
         return;
-    if (ecriture == CycleLecture::Ecriture::Refusee) {
-        // The cycle stays stopped: the person leaves with "Retour" and opens the key again.
-        curseurOccupe(false);
-        return;
-    }
     enregistrerEnBase();
 }
 

@@ -218,14 +218,9 @@ void PTV0009::programmer() {
         return;
     }
     m_cycle->arreter();
-    const CycleLecture::Ecriture ecriture = m_cycle->EcritCanons();
-    if (!garde || ecriture == CycleLecture::Ecriture::Abandonnee)
+    // A refused write leaves the cycle stopped: the person leaves with "Retour" or presses again.
+    if (!ecrireCodes())
         return;
-    if (ecriture == CycleLecture::Ecriture::Refusee) {
-        // The cycle stays stopped: the person leaves with "Retour" or presses again.
-        curseurOccupe(false);
-        return;
-    }
     enregistrerEnBase(nom, portes);
 }
 

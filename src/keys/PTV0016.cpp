@@ -325,13 +325,8 @@ void PTV0016::ecrireEtEnregistrer() {
                             Icone::Avertissement, Boutons::Ok);
         return;
     }
-    const CycleLecture::Ecriture ecriture = m_cycle->EcritCanons();
-    if (!garde || ecriture == CycleLecture::Ecriture::Abandonnee)
+    if (!ecrireCodes())
         return;
-    if (ecriture == CycleLecture::Ecriture::Refusee) {
-        curseurOccupe(false);
-        return;
-    }
 
     // Each recorded row is one statement: a refused one leaves Cles as it was.
     const registreCles::Enregistrement resultat = registreCles::enregistrerCle(
