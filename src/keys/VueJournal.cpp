@@ -63,7 +63,9 @@ void preparerGrilleJournal(QTableWidget* grille) {
                     QStringLiteral("Type"), QStringLiteral("Écran"), QStringLiteral("Gestionnaire"),
                     QStringLiteral("Autorisation"), QStringLiteral("Codes écrits"),
                     QStringLiteral("Codes avant"), QStringLiteral("Clé remplacée")},
-                   {11, 17, 8, 4, 6, 8, 10, 18, 10, 8});
+                   {13, 18, 8, 4, 6, 7, 9, 20, 9, 6});
+    // Codes wrap over several lines rather than hide behind an ellipsis.
+    grille->setWordWrap(true);
 }
 
 void remplirGrilleJournal(QTableWidget* grille, const QList<journal::Entree>& entrees) {
@@ -89,6 +91,7 @@ void remplirGrilleJournal(QTableWidget* grille, const QList<journal::Entree>& en
         grille->item(ligne, kColonneJournalCodesAvant)->setToolTip(e.codesAvant);
         ++ligne;
     }
+    grille->resizeRowsToContents();
 }
 
 FenetreHistorique::FenetreHistorique(const QString& titre, const QList<journal::Entree>& entrees,
@@ -114,7 +117,7 @@ FenetreHistorique::FenetreHistorique(const QString& titre, const QList<journal::
     boutons->button(QDialogButtonBox::Close)->setText(QStringLiteral("Fermer"));
     connect(boutons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     dispo->addWidget(boutons);
-    resize(1100, 420);
+    resize(1250, 460);
 }
 
 namespace {
