@@ -1,6 +1,7 @@
 // Registers every screen of the program with the navigation: one call per layer.
 #include "Ecrans.h"
 
+#include "keys/Ecrans.h"
 #include "registry/Ecrans.h"
 #include "reports/Ecrans.h"
 #include "rights/Ecrans.h"
@@ -12,5 +13,6 @@ void enregistrerTousLesEcrans() {
     enregistrerEcransRegistry();
     Navigation::instance().enregistrer(ecrans::kSauvegarde, [] { return new PTV0017; });
     enregistrerEcransRights();
+    enregistrerEcransKeys();
     enregistrerEcransReports();
 }

@@ -199,6 +199,7 @@ void PTV0006::creerCle() {
 }
 
 void PTV0006::ouvrirCle() {
-    // The single key screen comes with the key programming layer; until then nothing opens.
+    // The single key screen shows this apartment's key (or a new one) and comes back here.
+    etat().OrigineEcranCle = 0;
     Navigation::instance().remplacer(this, ecrans::kCle);
 }

@@ -29,7 +29,7 @@ private:
     void retourResidence();
     void clicCle(int ligne);
     void creerCle();
-    // Opens the single key screen on `IdCle`, when the program has one.
+    // Opens the single key screen on `IdCle` (0 for a new key).
     void ouvrirCle();
 
     std::unique_ptr<Ui::PTV0006> ui;

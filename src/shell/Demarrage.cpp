@@ -244,3 +244,7 @@ bool demarrer() {
     store::supprimerRestes(QFileInfo(d.CheminBase).absolutePath());
     return true;
 }
+
+void terminer() {
+    store::fermerBase();
+}

@@ -19,6 +19,8 @@ void choisirDossierApplication(bool creerBase);
 // Runs the start-up steps up to the opening of the database. False when the program must end:
 // the database is missing or cannot be opened (the person has been warned).
 bool demarrer();
+// The end of the run: closes the database that start-up opened.
+void terminer();
 
 // Whether an executable of this base name (file name without extension) takes the alternate look.
 bool estAspectBravena(const QString& nomBase);

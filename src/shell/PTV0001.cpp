@@ -7,7 +7,6 @@
 #include "shell/Demarrage.h"
 #include "shell/Dessins.h"
 #include "shell/NomsEcrans.h"
-#include "store/Base.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -254,7 +253,7 @@ void PTV0001::quitter() {
 }
 
 void PTV0001::closeEvent(QCloseEvent* evenement) {
-    store::fermerBase();
+    terminer();
     Navigation::instance().fermerEcrans();
     const auto fenetres = QApplication::topLevelWidgets();
     for (QWidget* w : fenetres) {

@@ -55,9 +55,9 @@ void TestEcrans::cleanup() {
 
 void TestEcrans::chaqueEcranEnregistreSOuvre() {
     const QStringList noms = Navigation::instance().ecransEnregistres();
-    for (const QString& attendu :
-         {ecrans::kListeResidences, ecrans::kResidence, ecrans::kPorte, ecrans::kAppartement,
-          ecrans::kAutorisations, ecrans::kRecherche, ecrans::kSauvegarde})
+    for (const QString& attendu : {ecrans::kListeResidences, ecrans::kResidence, ecrans::kPorte,
+                                   ecrans::kAppartement, ecrans::kCle, ecrans::kProgrammationLot,
+                                   ecrans::kAutorisations, ecrans::kRecherche, ecrans::kSauvegarde})
         QVERIFY2(noms.contains(attendu), qPrintable(attendu));
     for (const QString& nom : noms) {
         const Declaration avant = etat();

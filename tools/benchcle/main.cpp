@@ -1,7 +1,9 @@
 // portiva-bench-cle: times the exchanges of one key taken up and programmed (identification, the
 // reads of the reading cycle, then identification again and the writes) against the emulated
 // programmer pacing its line at 19200 baud, and compares the time taken with the time the bytes
-// need on the line.
+// need on the line; then times the single key screen from a key laid to its row in Cles, and the
+// batch screen in keys programmed per minute.
+#include "EcranCle.h"
 #include "Emulateur.h"
 #include "SortesCles.h"
 
@@ -10,7 +12,7 @@
 #include "programmer/IdentificationCle.h"
 #include "programmer/MemoireCle.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QElapsedTimer>
 #include <QTextStream>
 
@@ -78,10 +80,16 @@ struct Mesure {
 } // namespace
 
 int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
+    // The key screen is a window: without a display it is drawn off screen.
+    if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") &&
+        qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
     QTextStream sortie(stdout);
     QTextStream erreurs(stderr);
     int tours = 10;
+    int cles = 5;
+    int lot = 10;
     bool pleineVitesse = false;
     QStringList arguments = app.arguments().mid(1);
     bool compris = true;
@@ -89,15 +97,22 @@ int main(int argc, char** argv) {
         const QString argument = arguments.takeFirst();
         if (argument == QLatin1String("--tours") && !arguments.isEmpty())
             tours = arguments.takeFirst().toInt(&compris);
+        else if (argument == QLatin1String("--cles") && !arguments.isEmpty())
+            cles = arguments.takeFirst().toInt(&compris);
+        else if (argument == QLatin1String("--lot") && !arguments.isEmpty())
+            lot = arguments.takeFirst().toInt(&compris);
         else if (argument == QLatin1String("--full-speed"))
             pleineVitesse = true;
         else
             compris = false;
     }
-    if (!compris || tours < 1) {
-        erreurs << "Usage : portiva-bench-cle [--tours N] [--full-speed]\n"
-                   "  --tours N       clés de chaque sorte (10 par défaut)\n"
-                   "  --full-speed    émulateur sans cadence : le coût propre du programme\n";
+    if (!compris || tours < 1 || cles < 0 || lot < 0) {
+        erreurs
+            << "Usage : portiva-bench-cle [--tours N] [--cles N] [--lot N] [--full-speed]\n"
+               "  --tours N       clés de chaque sorte (10 par défaut)\n"
+               "  --cles N        clés posées sur l'écran d'une clé (5 par défaut, 0 : aucune)\n"
+               "  --lot N         clés programmées par lot (10 par défaut, 0 : aucune)\n"
+               "  --full-speed    émulateur sans cadence : le coût propre du programme\n";
         return 2;
     }
 
@@ -171,6 +186,11 @@ int main(int argc, char** argv) {
                   .arg(total.reel / total.ligne, 0, 'f', 3)
                   .arg(100 * total.cpu / total.reel, 0, 'f', 1);
     ClosePort(liaison);
+    const bool echangesBons = pleineVitesse || total.reel / total.ligne < 1.05;
+    // The key screen's floor is the paced line's: it is timed only against a paced emulator.
+    const bool ecranBon =
+        pleineVitesse || cles == 0 || mesurerEcranCle(emulateur, cles, sortie, erreurs);
+    const bool lotBon = pleineVitesse || lot == 0 || mesurerLot(emulateur, lot, sortie, erreurs);
     emulateur.arreter();
-    return pleineVitesse || total.reel / total.ligne < 1.05 ? 0 : 1;
+    return echangesBons && ecranBon && lotBon ? 0 : 1;
 }

@@ -14,11 +14,13 @@
 #include "shell/Fichiers.h"
 
 #include <QCoreApplication>
+#include <QSerialPort>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLoggingCategory>
+#include <QSerialPort>
 
 #include <cstdio>
 #include <optional>

@@ -287,7 +287,7 @@ void mesurerRecherche(const Mesureur& mesurer, Brut& brut, qint32 idGest, qint32
         e.dans<QComboBox>(e.plein, nomListe)->setCurrentIndex(0);
     };
     auto* residences = e.dans<QComboBox>(e.plein, "CmbRes");
-    const int entreeGrande = residences->findText(store::NomResidence(grande));
+    const int entreeGrande = residences->findText(registre::NomResidence(grande).valeur());
     const QByteArray filtreGrande = "AND r.ID = " + QByteArray::number(grande);
     choix(QStringLiteral("largest residence chosen"), "CmbRes", entreeGrande,
           filtreGrande.constData());

@@ -1,0 +1,160 @@
+// The key reading cycle of the key screens: once a second it makes sure the programmer is there,
+// asks which key lies on it, refuses the kinds that cannot be programmed, reads the door codes
+// the key holds (and its SMUC code), asks before a recorded key is replaced, shows the key and
+// hands over to its screen. It also writes the door codes (EcritCanons). It owns its timer, the
+// screen's link to the programmer and the key programming state; it reaches its screen through
+// `EcranCycle`.
+#pragma once
+
+#include "keys/EcritureCanons.h"
+#include "keys/LienCles.h"
+
+#include <QString>
+#include <QStringList>
+#include <QTimer>
+
+#include <memory>
+#include <optional>
+
+// The three key screens: single key, batch programming, pass key.
+enum class SorteEcranCle { Unique, Lot, Passe };
+
+// The key being programmed.
+struct CleCourante {
+    QString serie;
+    QString smuc;
+    int type = 0;
+    int couleur = 0;
+    int hf = 0;
+    qint32 autorisation = 0;
+    qint32 plage = -1;
+};
+
+// What the cycle needs of its screen.
+class EcranCycle {
+public:
+    virtual ~EcranCycle() = default;
+    virtual void afficherAide(const QString& texte) = 0;
+    // The programmer light: green when found, red otherwise.
+    virtual void afficherFeu(bool trouve) = 0;
+    // Shows the key on the screen's display elements (AfficheCle).
+    virtual void afficherCle(const CleCourante& cle) = 0;
+    virtual void curseurOccupe(bool occupe) = 0;
+    // Single and batch: whether an authorisation is chosen.
+    virtual bool autorisationChoisie() const { return true; }
+    // Single: its authorisation choice and "Autorisations..." usable or not ("Supprimer la clé"
+    // is disabled with them).
+    virtual void choixActifs(bool actifs) { (void)actifs; }
+    // Pass: why no key is to be read yet (no name, no door); empty text when it may be.
+    virtual QString lectureEmpechee() const { return {}; }
+    // Single and pass: the serial recorded for the key the screen works on; none for a new key.
+    virtual std::optional<QString> serieEnregistree() const { return std::nullopt; }
+    // Leaves the screen as its "Retour" button does.
+    virtual void quitter() {}
+    // The key is shown: single saves it, batch writes and records it.
+    virtual void cleEnPlace() {}
+};
+
+class CycleLecture : public std::enable_shared_from_this<CycleLecture> {
+public:
+    static constexpr int kIntervalle = 1000; // ms
+
+    CycleLecture(SorteEcranCle sorte, EcranCycle& ecran, std::unique_ptr<LienCles> lien);
+    ~CycleLecture();
+    CycleLecture(const CycleLecture&) = delete;
+    CycleLecture& operator=(const CycleLecture&) = delete;
+
+    void demarrer();
+    void arreter();
+    bool actif() const { return m_minuteur.isActive(); }
+    // One tick of the timer; a tick that falls due while one runs does nothing.
+    void tick();
+    bool tickEnCours() const { return m_enCours; }
+
+    // The screen is left: the cycle stops, never reaches the screen again, and closes the serial
+    // port (once a tick that is waiting has ended, so that nothing uses the port under it).
+    void abandonner();
+    bool abandonne() const { return m_abandonne; }
+
+    // Writes the door codes into the key (the codes it holds and those to add, at most ten; the
+    // same key identified again; the radio record of a type-41 key; the replaced key's serial in
+    // entry 10), then reads them back. Every refusal and failure has been shown when it returns.
+    enum class Ecriture { Ecrite, Refusee, Abandonnee };
+    Ecriture EcritCanons();
+
+    // Opening of a screen: an empty current key and no key read yet.
+    void reinitialiserCle();
+    CleCourante& cleCourante() { return m_cle; }
+    const CanonsLus& canonsLus() const { return m_canonsLus; }
+    void viderCanonsLus() { m_canonsLus = {}; }
+    const QString& derniereCleLue() const { return m_derniereCleLue; }
+    void oublierDerniereCle() { m_derniereCleLue.clear(); }
+    const QString& cleRemplacee() const { return m_cleRemplacee; }
+    bool programmateurTrouve() const { return m_programmateurTrouve; }
+    void definirProgrammateurTrouve(bool trouve) { m_programmateurTrouve = trouve; }
+    // The codes to write (CanonsProx and CanonsHF).
+    void definirCanons(const QStringList& prox, const QStringList& hf);
+    const QStringList& canonsProx() const { return m_canonsProx; }
+    const QStringList& canonsHf() const { return m_canonsHf; }
+
+    LienCles& lien() { return *m_lien; }
+
+private:
+    void derouler();
+    bool voulu() const { return !m_abandonne; }
+    void aide(const QString& texte);
+    bool lireCle(const CleLue& cle);
+    bool confirmerRemplacement(const QString& serieLue);
+    void remplirCle(const CleLue& cle);
+
+    SorteEcranCle m_sorte;
+    EcranCycle* m_ecran;
+    std::unique_ptr<LienCles> m_lien;
+    QTimer m_minuteur;
+    bool m_enCours = false;
+    bool m_abandonne = false;
+    bool m_programmateurTrouve = false;
+
+    CleCourante m_cle;
+    CanonsLus m_canonsLus;
+    QString m_derniereCleLue;
+    QString m_cleRemplacee;
+    QStringList m_canonsProx;
+    QStringList m_canonsHf;
+};
+
+// Help-line texts of the key screens.
+namespace aide {
+inline const QString kProgrammateurAbsent = QStringLiteral("Le programmateur n'a pas été trouvé !");
+inline const QString kPoserCle = QStringLiteral("Veuillez poser une clé sur le programmateur...");
+inline const QString kChoisirAutorisation =
+    QStringLiteral("Veuillez choisir ou créer une autorisation");
+inline const QString kRetirerCle =
+    QStringLiteral("Retirez la clé du programmateur et choisissez une autorisation");
+inline const QString kPoserAutreCle =
+    QStringLiteral("Veuillez poser une autre clé sur le programmateur...");
+inline const QString kTypeRefuse =
+    QStringLiteral("Cette clé ne peut pas être programmée par Portiva !");
+inline const QString kTypeRefuseLot =
+    QStringLiteral("Cette clé n'est pas programmable par Portiva !");
+inline const QString kSelectionnerAutorisation =
+    QStringLiteral("Veuillez sélectionner une autorisation !");
+inline const QString kCanonsIllisibles =
+    QStringLiteral("Impossible de lire les canons de la clé !");
+inline const QString kSmucIllisible = QStringLiteral("Impossible de lire le code SMUC de la clé !");
+inline const QString kEcritureEnCours = QStringLiteral("Ecriture en cours...");
+inline const QString kProgrammerPasse = QStringLiteral("Appuyez sur 'programmer la clé'");
+} // namespace aide
+
+// The door codes of authorisation `idAutorisation` as the codes to write (CanonsProx, CanonsHF);
+// false, with the database's message shown and no codes, when they cannot be read.
+bool ChargeCanonsAutorisation(CycleLecture& cycle, qint32 idAutorisation);
+// The door codes of a pass key's doors, in the order of its door list, as the codes to write.
+bool ChargeCanonsPasse(CycleLecture& cycle, const QList<qint32>& portes);
+
+// Kinds of key the cycle never programs.
+bool TypeRefuse(int typeCle);
+// "Voulez-vous remplacer la clé '...' actuellement en service, ..."
+QString TexteRemplacement(const QString& serieEnregistree, const QString& serieLue);
+// The database refused the row of a key just programmed; what the person then does.
+QString TexteEnregistrementRefuse(const QString& erreur);

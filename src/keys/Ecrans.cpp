@@ -1,0 +1,12 @@
+// Registration of the key screens.
+#include "keys/Ecrans.h"
+
+#include "keys/PTV0007.h"
+#include "keys/PTV0016.h"
+#include "shell/Navigation.h"
+#include "shell/NomsEcrans.h"
+
+void enregistrerEcransKeys() {
+    Navigation::instance().enregistrer(ecrans::kCle, [] { return new PTV0007; });
+    Navigation::instance().enregistrer(ecrans::kProgrammationLot, [] { return new PTV0016; });
+}

@@ -1,0 +1,339 @@
+// Single key screen: programs one apartment key with the door codes of its authorisation and
+// records it, a new key or a recorded one programmed again or replaced by another key.
+#include "keys/PTV0007.h"
+
+#include "ui_PTV0007.h"
+
+#include "keys/RegistreCles.h"
+#include "rights/Autorisations.h"
+#include "shell/Declaration.h"
+#include "shell/Dialogues.h"
+#include "shell/Fichiers.h"
+#include "shell/Navigation.h"
+#include "shell/NomsEcrans.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QPointer>
+
+namespace {
+constexpr qint16 kOrigineRecherche = 2;
+
+void avertirBase(const QString& erreur) {
+    dialogues().avertir(QStringLiteral("La base de données n'a pas pu être lue : ") + erreur);
+}
+} // namespace
+
+bool EstHexa(const QString& texte) {
+    for (const QChar c : texte) {
+        if (!QStringLiteral("0123456789ABCDEF").contains(c))
+            return false;
+    }
+    return true;
+}
+
+PTV0007::PTV0007(QWidget* parent)
+    : Ecran(parent)
+    , ui(std::make_unique<Ui::PTV0007>()) {
+    ui->setupUi(this);
+    definirBoutonsClavier(ui->cmdAutorisations, ui->CmdRetourUneCle);
+    m_elements = {ui->TxtSerGrav,  ui->ImgCle,  ui->LabCouleur1,
+                  ui->LabCouleur2, ui->txtSMUC, ui->lblSMUC};
+    ui->lblSMUC->hide();
+    ui->txtSMUC->hide();
+    ui->LabCouleur2->hide();
+    m_cycle = std::make_shared<CycleLecture>(SorteEcranCle::Unique, static_cast<EcranCycle&>(*this),
+                                             nouveauLienCles());
+
+    connect(ui->CmdRetourUneCle, &QPushButton::clicked, this, &PTV0007::quitter);
+    connect(ui->CmdRetourUneCleBas, &QPushButton::clicked, this, &PTV0007::quitter);
+    connect(ui->cmdAutorisations, &QPushButton::clicked, this, &PTV0007::ouvrirAutorisations);
+    connect(ui->CmdSupprimerCle, &QPushButton::clicked, this, &PTV0007::supprimer);
+    connect(ui->CmbAutorisation, &QComboBox::currentIndexChanged, this,
+            &PTV0007::autorisationChoisieDansListe);
+
+    // Opening.
+    m_cycle->arreter();
+    m_cycle->definirProgrammateurTrouve(false);
+    m_cycle->viderCanonsLus();
+    const bool lisible = prendreEmplacement();
+    remplirAutorisations();
+    m_cycle->reinitialiserCle();
+    if (etat().IdCle != 0) {
+        AffichCodeEcran(QStringLiteral("Ecran CL002"));
+        ouvrirCleEnregistree();
+    } else {
+        AffichCodeEcran(QStringLiteral("Ecran CL001"));
+        ui->CmdSupprimerCle->setEnabled(false);
+        ui->fraCle->hide();
+    }
+    ui->CmbAutorisation->setEnabled(false);
+    ui->cmdAutorisations->setEnabled(false);
+    // Without the key's row nothing is programmed: the person leaves with "Retour".
+    if (lisible)
+        m_cycle->demarrer();
+}
+
+PTV0007::~PTV0007() {
+    m_cycle->abandonner();
+    curseurOccupe(false);
+}
+
+void PTV0007::closeEvent(QCloseEvent* evenement) {
+    // Leaving the screen (by "Retour", a menu entry or the main window closing) ends the cycle,
+    // also when one of its ticks is waiting.
+    m_cycle->abandonner();
+    curseurOccupe(false);
+    Ecran::closeEvent(evenement);
+}
+
+// The residence and stairwell of the key's own apartment for a recorded key (the search screen
+// opens a key without them); those of the apartment screen for a new key. False when the key's
+// row cannot be read.
+bool PTV0007::prendreEmplacement() {
+    Declaration& d = etat();
+    if (d.IdCle != 0) {
+        const auto cle = registreCles::lireCle(d.IdCle);
+        if (!cle.ok()) {
+            avertirBase(cle.erreur);
+            return false;
+        }
+        if (cle.valeur && cle.valeur->idAppart != 0) {
+            const auto lieu = registreCles::emplacementAppartement(cle.valeur->idAppart);
+            if (!lieu.ok()) {
+                avertirBase(lieu.erreur);
+                return false;
+            }
+            if (lieu.valeur) {
+                d.IdAppart = cle.valeur->idAppart;
+                d.IdRes = lieu.valeur->idRes;
+                d.IdCage = lieu.valeur->idCage;
+            }
+        }
+    }
+    m_idRes = d.IdRes;
+    m_idCage = d.IdCage;
+    return true;
+}
+
+void PTV0007::ouvrirCleEnregistree() {
+    const auto lue = registreCles::lireCle(etat().IdCle);
+    if (!lue.ok() || !lue.valeur)
+        return;
+    const registreCles::CleEnregistree& cle = *lue.valeur;
+    m_serieEnregistree = cle.serie;
+    CleCourante& courante = m_cycle->cleCourante();
+    courante.smuc = cle.smuc;
+    courante.hf = cle.hf;
+    AfficheCle(m_elements, courante, cle.smuc, cle.serie, cle.type, cle.couleur);
+    if (cle.idAutorisation > 0) {
+        courante.autorisation = cle.idAutorisation;
+        choisirAutorisation(cle.idAutorisation);
+    } else {
+        choisirAutorisation(0);
+    }
+}
+
+void PTV0007::remplirAutorisations() {
+    m_cycle->definirCanons({}, {});
+    const QSignalBlocker bloqueur(ui->CmbAutorisation);
+    ui->CmbAutorisation->clear();
+    m_idsAutorisations.clear();
+    ui->CmbAutorisation->addItem(QStringLiteral("Choisissez une autorisation"));
+    const auto autorisations = ListeAutorisations(m_idRes);
+    if (!autorisations.ok()) {
+        avertirBase(autorisations.erreur());
+        return;
+    }
+    for (const AutorisationListee& a : autorisations.valeur()) {
+        ui->CmbAutorisation->addItem(a.nom);
+        m_idsAutorisations.append(a.id);
+    }
+    ui->CmbAutorisation->setCurrentIndex(0);
+}
+
+// Chooses the entry holding `id` (the first entry when none does) and runs the choice handler.
+void PTV0007::choisirAutorisation(qint32 id) {
+    const int index = static_cast<int>(m_idsAutorisations.indexOf(id)) + 1;
+    {
+        const QSignalBlocker bloqueur(ui->CmbAutorisation);
+        ui->CmbAutorisation->setCurrentIndex(index);
+    }
+    autorisationChoisieDansListe(index);
+}
+
+void PTV0007::autorisationChoisieDansListe(int index) {
+    m_cycle->definirCanons({}, {});
+    if (index <= 0 || index > m_idsAutorisations.size())
+        return;
+    ui->fraCle->show();
+    const qint32 id = m_idsAutorisations.at(index - 1);
+    m_cycle->cleCourante().autorisation = id;
+    if (!ChargeCanonsAutorisation(*m_cycle, id)) {
+        // Without its codes the authorisation cannot be written: back to no choice.
+        const QSignalBlocker bloqueur(ui->CmbAutorisation);
+        ui->CmbAutorisation->setCurrentIndex(0);
+    }
+}
+
+void PTV0007::ouvrirAutorisations() {
+    const int index = ui->CmbAutorisation->currentIndex();
+    etat().IdAutorisChoisie =
+        index > 0 ? QString::number(m_idsAutorisations.at(index - 1)) : QString();
+    // No key is taken up while the authorisation screen is in front.
+    const bool actif = m_cycle->actif();
+    m_cycle->arreter();
+    QPointer<PTV0007> garde(this);
+    Navigation::instance().ouvrirModal(ecrans::kAutorisations);
+    if (!garde || m_cycle->abandonne())
+        return;
+    remplirAutorisations();
+    const QString& choisie = etat().IdAutorisChoisie;
+    bool nombre = false;
+    const qint32 id = choisie.toInt(&nombre);
+    choisirAutorisation(!choisie.isEmpty() && nombre ? id : 0);
+    if (actif)
+        m_cycle->demarrer();
+}
+
+void PTV0007::supprimer() {
+    if (!dialogues().confirmer(
+            LireTexte("MsgBox", "MsgSupElt", "Voulez vous vraiment supprimer ?")))
+        return;
+    const QString erreur = registreCles::supprimerCle(etat().IdCle);
+    if (!erreur.isEmpty()) {
+        dialogues().avertir(
+            QStringLiteral(
+                "La base de données a refusé la suppression : rien n'a été supprimé.\r") +
+            erreur);
+        return;
+    }
+    quitter();
+}
+
+void PTV0007::quitter() {
+    m_cycle->abandonner();
+    curseurOccupe(false);
+    const bool versRecherche = etat().OrigineEcranCle == kOrigineRecherche &&
+                               Navigation::instance().connait(ecrans::kRecherche);
+    Navigation::instance().remplacer(this,
+                                     versRecherche ? ecrans::kRecherche : ecrans::kAppartement);
+}
+
+// --- The save action ---
+
+bool PTV0007::refuser(const QString& texte) {
+    QPointer<PTV0007> garde(this);
+    dialogues().avertir(texte);
+    if (garde)
+        curseurOccupe(false);
+    return false;
+}
+
+// The tests before the key is touched, in their order.
+bool PTV0007::verifierAvantEcriture(const QString& serie) {
+    const auto doublons = registreCles::compterDoublons(serie, m_idCage, etat().IdCle);
+    if (!doublons.ok())
+        return refuser(QStringLiteral("La base de données n'a pas pu être lue : ") +
+                       doublons.erreur);
+    if (serie.isEmpty())
+        return refuser(QStringLiteral("Aucune clé n'a été lue !"));
+    if (!EstHexa(serie))
+        return refuser(QStringLiteral("Ce numero de série  est interdit pour une clé !"));
+    if (doublons.valeur != 0)
+        return refuser(QStringLiteral("Cette clé est déjà enregistrée dans cet appartement !"));
+    if (ui->CmbAutorisation->currentIndex() <= 0) {
+        QPointer<PTV0007> garde(this);
+        refuser(QStringLiteral("Veuillez choisir une autorisation pour cette clé !"));
+        if (garde)
+            ui->CmbAutorisation->setFocus();
+        return false;
+    }
+    return true;
+}
+
+void PTV0007::enregistrer() {
+    CleCourante& cle = m_cycle->cleCourante();
+    cle.serie = NettoieChaine(ui->TxtSerGrav->text());
+    QPointer<PTV0007> garde(this);
+    if (!verifierAvantEcriture(cle.serie))
+        return;
+    if (!garde || m_cycle->abandonne())
+        return;
+    m_cycle->arreter();
+    const CycleLecture::Ecriture ecriture = m_cycle->EcritCanons();
+    if (!garde || ecriture == CycleLecture::Ecriture::Abandonnee)
+        return;
+    if (ecriture == CycleLecture::Ecriture::Refusee) {
+        // The cycle stays stopped: the person leaves with "Retour" and opens the key again.
+        curseurOccupe(false);
+        return;
+    }
+    enregistrerEnBase();
+}
+
+void PTV0007::enregistrerEnBase() {
+    const CleCourante& cle = m_cycle->cleCourante();
+    Declaration& d = etat();
+    const registreCles::Enregistrement resultat = registreCles::enregistrerCle(
+        {cle.serie, cle.smuc, cle.type, cle.couleur, cle.hf, cle.autorisation}, d.IdCle, d.IdAppart,
+        m_idCage);
+    if (resultat.issue != registreCles::Issue::Enregistree) {
+        // The key holds its codes but has no row.
+        refuser(resultat.issue == registreCles::Issue::Doublon
+                    ? QStringLiteral("Cette clé est déjà enregistrée dans cet appartement !")
+                    : TexteEnregistrementRefuse(resultat.erreur));
+        if (!m_cycle->abandonne())
+            m_cycle->demarrer();
+        return;
+    }
+    d.IdCle = resultat.idCle;
+    curseurOccupe(false);
+    quitter();
+}
+
+// --- What the cycle sees of the screen ---
+
+void PTV0007::afficherAide(const QString& texte) {
+    ui->lblAide->setText(texte);
+}
+
+void PTV0007::afficherFeu(bool trouve) {
+    afficherFeuProgrammateur(ui->ImgProgrammateur, trouve);
+}
+
+void PTV0007::afficherCle(const CleCourante& cle) {
+    const CleCourante montree = cle;
+    AfficheCle(m_elements, m_cycle->cleCourante(), montree.smuc, montree.serie, montree.type,
+               montree.couleur);
+    ui->fraCle->show();
+}
+
+void PTV0007::curseurOccupe(bool occupe) {
+    if (occupe == m_curseurOccupe)
+        return;
+    m_curseurOccupe = occupe;
+    if (occupe)
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+    else
+        QApplication::restoreOverrideCursor();
+}
+
+bool PTV0007::autorisationChoisie() const {
+    return ui->CmbAutorisation->currentIndex() > 0;
+}
+
+void PTV0007::choixActifs(bool actifs) {
+    ui->CmbAutorisation->setEnabled(actifs);
+    ui->cmdAutorisations->setEnabled(actifs);
+    if (!actifs)
+        ui->CmdSupprimerCle->setEnabled(false);
+}
+
+std::optional<QString> PTV0007::serieEnregistree() const {
+    return m_serieEnregistree;
+}
+
+void PTV0007::cleEnPlace() {
+    enregistrer();
+}

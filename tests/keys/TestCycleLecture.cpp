@@ -1,0 +1,531 @@
+// The key reading cycle and the writing of door codes, on a link and a screen of the test's own:
+// the help line at each step for the three key screens, a key taken up once, refused types, the
+// SMUC code read again, the programmer lost, the replacement question, the screen left during a
+// wait, and the merge, checks and read-back of the write.
+#include "CycleFactice.h"
+#include "DialoguesScriptes.h"
+
+#include "keys/AffichageCle.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QTest>
+
+namespace {
+
+CleLue cleDeType(int type, const QString& serie = QStringLiteral("0A1B2C3D"), int couleur = 3) {
+    return {serie, type, couleur};
+}
+
+ListeCanons liste(const QStringList& codes) {
+    ListeCanons l;
+    for (int i = 0; i < codes.size() && i < kNombreCanons; ++i)
+        l[i] = codes.at(i);
+    return l;
+}
+
+QStringList codes(const ListeCanons& l, int jusqua = kNombreCanons) {
+    QStringList textes;
+    for (int i = 0; i < jusqua; ++i) {
+        if (!l[i].isEmpty())
+            textes << l[i];
+    }
+    return textes;
+}
+
+QStringList suite(int premier, int nombre) {
+    QStringList textes;
+    for (int i = 0; i < nombre; ++i)
+        textes << QString::number(10000000 + premier + i);
+    return textes;
+}
+
+} // namespace
+
+class TestCycleLecture : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void aideAChaqueEtape_data();
+    void aideAChaqueEtape();
+    void cleLaisseePriseUneFois_data();
+    void cleLaisseePriseUneFois();
+    void typeRefuseAChaqueTick();
+    void smucIllisibleReluAuTickSuivant();
+    void programmateurDebrancheEnCours();
+    void canonsLusRemplacesAChaqueLecture();
+    void remplacement_data();
+    void remplacement();
+    void retourPendantLaPauseAvantEnregistrement();
+    void tickPendantUnTickNeFaitRien();
+    void fusion_data();
+    void fusion();
+    void ecritureRefusee_data();
+    void ecritureRefusee();
+    void cleRemplaceeEtPartieHf();
+    void afficheCle_data();
+    void afficheCle();
+
+private:
+    void creer(SorteEcranCle sorte);
+    // One tick whose hand-over writes the codes, as the single key screen's save action does.
+    CycleLecture::Ecriture tickEtEcriture();
+
+    std::unique_ptr<DialoguesScriptes> m_dialogues;
+    std::shared_ptr<CycleLecture> m_cycle;
+    EcranFactice m_ecran;
+    LienFactice* m_lien = nullptr;
+};
+
+void TestCycleLecture::init() {
+    m_dialogues = std::make_unique<DialoguesScriptes>();
+    m_ecran = EcranFactice();
+    creer(SorteEcranCle::Unique);
+}
+
+void TestCycleLecture::cleanup() {
+    m_cycle.reset();
+    m_dialogues.reset();
+}
+
+void TestCycleLecture::creer(SorteEcranCle sorte) {
+    auto lien = std::make_unique<LienFactice>();
+    m_lien = lien.get();
+    m_cycle = std::make_shared<CycleLecture>(sorte, m_ecran, std::move(lien));
+}
+
+CycleLecture::Ecriture TestCycleLecture::tickEtEcriture() {
+    std::optional<CycleLecture::Ecriture> resultat;
+    m_ecran.surEnPlace = [&] { resultat = m_cycle->EcritCanons(); };
+    m_cycle->tick();
+    m_ecran.surEnPlace = {};
+    return resultat.value_or(CycleLecture::Ecriture::Abandonnee);
+}
+
+void TestCycleLecture::aideAChaqueEtape_data() {
+    QTest::addColumn<int>("sorte");
+    QTest::addColumn<bool>("programmateur");
+    QTest::addColumn<int>("typeCle"); // -1: no key
+    QTest::addColumn<bool>("autorisation");
+    QTest::addColumn<QString>("empechement");
+    QTest::addColumn<bool>("canonsLisibles");
+    QTest::addColumn<bool>("smucLisible");
+    QTest::addColumn<QString>("texteAide");
+    QTest::addColumn<int>("prises");
+
+    const int u = int(SorteEcranCle::Unique), l = int(SorteEcranCle::Lot),
+              p = int(SorteEcranCle::Passe);
+    const QString rien;
+    QTest::newRow("unique, rien de choisi, pas de clé")
+        << u << true << -1 << false << rien << true << true << aide::kChoisirAutorisation << 0;
+    QTest::newRow("unique, autorisation, pas de clé")
+        << u << true << -1 << true << rien << true << true << aide::kPoserCle << 0;
+    QTest::newRow("unique, clé sans autorisation")
+        << u << true << 2 << false << rien << true << true << aide::kRetirerCle << 0;
+    QTest::newRow("unique, programmateur absent")
+        << u << false << 2 << true << rien << true << true << aide::kProgrammateurAbsent << 0;
+    QTest::newRow("unique, type refusé")
+        << u << true << 61 << true << rien << true << true << aide::kTypeRefuse << 0;
+    QTest::newRow("unique, canons illisibles")
+        << u << true << 2 << true << rien << false << true << aide::kCanonsIllisibles << 0;
+    QTest::newRow("unique, SMUC illisible")
+        << u << true << 14 << true << rien << true << false << aide::kSmucIllisible << 0;
+    QTest::newRow("unique, clé prise")
+        << u << true << 2 << true << rien << true << true << rien << 1;
+    QTest::newRow("lot, pas de clé")
+        << l << true << -1 << true << rien << true << true << aide::kPoserCle << 0;
+    QTest::newRow("lot, type refusé")
+        << l << true << 9 << true << rien << true << true << aide::kTypeRefuseLot << 0;
+    QTest::newRow("lot, sans autorisation")
+        << l << true << 2 << false << rien << true << true << aide::kSelectionnerAutorisation << 0;
+    QTest::newRow("lot, canons illisibles: rien")
+        << l << true << 2 << true << rien << false << true << rien << 0;
+    QTest::newRow("lot, clé prise")
+        << l << true << 2 << true << rien << true << true << aide::kEcritureEnCours << 1;
+    QTest::newRow("passe, sans nom")
+        << p << true << 2 << true << "Veuillez entrer un nom pour cette clé pass" << true << true
+        << "Veuillez entrer un nom pour cette clé pass" << 0;
+    QTest::newRow("passe, canons illisibles: rien")
+        << p << true << 2 << true << rien << false << true << rien << 0;
+    QTest::newRow("passe, clé prise")
+        << p << true << 2 << true << rien << true << true << aide::kProgrammerPasse << 0;
+}
+
+void TestCycleLecture::aideAChaqueEtape() {
+    QFETCH(int, sorte);
+    QFETCH(bool, programmateur);
+    QFETCH(int, typeCle);
+    QFETCH(bool, autorisation);
+    QFETCH(QString, empechement);
+    QFETCH(bool, canonsLisibles);
+    QFETCH(bool, smucLisible);
+    QFETCH(QString, texteAide);
+    QFETCH(int, prises);
+    creer(SorteEcranCle(sorte));
+    m_lien->programmateur = programmateur;
+    if (typeCle >= 0)
+        m_lien->cle = cleDeType(typeCle);
+    m_lien->canonsLisibles = canonsLisibles;
+    m_lien->smucLisible = smucLisible;
+    m_lien->smuc = QStringLiteral("SM01");
+    m_ecran.autorisation = autorisation;
+    m_ecran.empechement = empechement;
+    m_cycle->demarrer();
+
+    m_cycle->tick();
+    QCOMPARE(m_ecran.aide, texteAide);
+    QCOMPARE(m_ecran.enPlace, prises);
+    QCOMPARE(m_lien->verifications, 1);
+    QCOMPARE(m_ecran.feu, std::optional<bool>(programmateur));
+    // The busy pointer stays on only for the single key screen's save, which restores it.
+    QCOMPARE(m_ecran.occupe, prises > 0 && sorte == int(SorteEcranCle::Unique));
+    QVERIFY(m_dialogues->messages.isEmpty());
+    // A key that was taken up is shown; one that was not stays unremembered.
+    const bool prise = prises > 0 || texteAide == aide::kProgrammerPasse;
+    QCOMPARE(m_ecran.affichages, prise ? 1 : 0);
+}
+
+void TestCycleLecture::cleLaisseePriseUneFois_data() {
+    QTest::addColumn<int>("sorte");
+    QTest::addColumn<QString>("aideEnsuite");
+    QTest::addColumn<bool>("repriseApresRetrait");
+    QTest::newRow("unique") << int(SorteEcranCle::Unique) << QString() << true;
+    QTest::newRow("lot") << int(SorteEcranCle::Lot) << aide::kPoserAutreCle << true;
+    QTest::newRow("passe") << int(SorteEcranCle::Passe) << aide::kProgrammerPasse << false;
+}
+
+void TestCycleLecture::cleLaisseePriseUneFois() {
+    QFETCH(int, sorte);
+    QFETCH(QString, aideEnsuite);
+    QFETCH(bool, repriseApresRetrait);
+    creer(SorteEcranCle(sorte));
+    m_lien->cle = cleDeType(2);
+    m_cycle->tick();
+    m_cycle->tick();
+    m_cycle->tick();
+    QCOMPARE(m_ecran.affichages, 1);
+    QCOMPARE(m_lien->lecturesCanons, 1);
+    QCOMPARE(m_ecran.aide, aideEnsuite);
+    QCOMPARE(m_cycle->derniereCleLue(), QStringLiteral("0A1B2C3D"));
+
+    m_lien->cle.reset();
+    m_cycle->tick();
+    m_lien->cle = cleDeType(2);
+    m_cycle->tick();
+    QCOMPARE(m_ecran.affichages, repriseApresRetrait ? 2 : 1);
+}
+
+void TestCycleLecture::typeRefuseAChaqueTick() {
+    m_lien->cle = cleDeType(16);
+    for (int i = 0; i < 3; ++i)
+        m_cycle->tick();
+    QCOMPARE(m_ecran.aides.count(aide::kTypeRefuse), 3);
+    QCOMPARE(m_lien->lecturesCanons, 0);
+    QVERIFY(m_cycle->derniereCleLue().isEmpty());
+    QCOMPARE(m_ecran.enPlace, 0);
+}
+
+void TestCycleLecture::smucIllisibleReluAuTickSuivant() {
+    m_lien->cle = cleDeType(14);
+    m_lien->smuc = QStringLiteral("SMUC4711");
+    m_lien->smucLisible = false;
+    m_cycle->tick();
+    QCOMPARE(m_ecran.aide, aide::kSmucIllisible);
+    QVERIFY(m_cycle->derniereCleLue().isEmpty());
+    QCOMPARE(m_ecran.enPlace, 0);
+
+    m_lien->smucLisible = true;
+    m_cycle->tick();
+    QCOMPARE(m_ecran.enPlace, 1);
+    QCOMPARE(m_ecran.montree.smuc, QStringLiteral("SMUC4711"));
+
+    // A type-2 key gets an empty SMUC code.
+    m_lien->cle = cleDeType(2, QStringLiteral("11112222"));
+    m_cycle->tick();
+    QCOMPARE(m_ecran.enPlace, 2);
+    QVERIFY(m_ecran.montree.smuc.isEmpty());
+}
+
+void TestCycleLecture::programmateurDebrancheEnCours() {
+    m_cycle->demarrer();
+    m_cycle->tick();
+    QCOMPARE(m_ecran.aide, aide::kPoserCle);
+    m_ecran.choix = false;
+
+    m_lien->programmateur = false;
+    m_cycle->tick();
+    QCOMPARE(m_ecran.aide, aide::kProgrammateurAbsent);
+    QCOMPARE(m_ecran.aides.count(aide::kProgrammateurAbsent), 1);
+    QVERIFY(!m_cycle->actif());
+    QVERIFY(!m_cycle->programmateurTrouve());
+    QCOMPARE(m_lien->fermetures, 1);
+    QCOMPARE(m_ecran.choix, std::optional<bool>(true));
+    QCOMPARE(m_ecran.feu, std::optional<bool>(false));
+    QVERIFY(m_dialogues->messages.isEmpty());
+}
+
+void TestCycleLecture::canonsLusRemplacesAChaqueLecture() {
+    m_lien->cle = cleDeType(2, QStringLiteral("00000007"));
+    m_lien->memoire = liste(suite(1, 7));
+    m_cycle->tick();
+    QCOMPARE(nombreCanons(m_cycle->canonsLus()), 7);
+
+    m_lien->cle = cleDeType(2, QStringLiteral("00000003"));
+    // Codes held apart in the key come packed.
+    m_lien->memoire = {};
+    m_lien->memoire[1] = QStringLiteral("20000001");
+    m_lien->memoire[4] = QStringLiteral("20000002");
+    m_lien->memoire[9] = QStringLiteral("20000003");
+    m_cycle->tick();
+    QCOMPARE(nombreCanons(m_cycle->canonsLus()), 3);
+    QCOMPARE(m_cycle->canonsLus()[2], QStringLiteral("20000003"));
+}
+
+void TestCycleLecture::remplacement_data() {
+    QTest::addColumn<QString>("lue");
+    QTest::addColumn<int>("reponse"); // -1: no question expected
+    QTest::addColumn<QString>("remplacee");
+    QTest::addColumn<int>("prises");
+    QTest::addColumn<int>("quitte");
+    QTest::newRow("la même clé: sans question") << "0000AAAA" << -1 << QString() << 1 << 0;
+    QTest::newRow("une autre clé, oui") << "0000BBBB" << int(Reponse::Oui) << "0000AAAA" << 1 << 0;
+    QTest::newRow("une autre clé, non") << "0000BBBB" << int(Reponse::Non) << QString() << 0 << 1;
+}
+
+void TestCycleLecture::remplacement() {
+    QFETCH(QString, lue);
+    QFETCH(int, reponse);
+    QFETCH(QString, remplacee);
+    QFETCH(int, prises);
+    QFETCH(int, quitte);
+    m_ecran.enregistree = QStringLiteral("0000AAAA");
+    m_lien->cle = cleDeType(2, lue);
+    if (reponse >= 0)
+        m_dialogues->reponses.enqueue(Reponse(reponse));
+    m_cycle->tick();
+    if (reponse >= 0) {
+        QCOMPARE(m_dialogues->messages.size(), 1);
+        const MessageAffiche& question = m_dialogues->messages.constFirst();
+        QCOMPARE(question.texte, "Voulez-vous remplacer la clé '0000AAAA' actuellement en "
+                                 "service, \r\nPar la clé '0000BBBB' ?");
+        QCOMPARE(question.boutons, Boutons::OuiNon);
+    } else {
+        QVERIFY(m_dialogues->messages.isEmpty());
+    }
+    QCOMPARE(m_cycle->cleRemplacee(), remplacee);
+    QCOMPARE(m_ecran.enPlace, prises);
+    QCOMPARE(m_ecran.quitte, quitte);
+    QCOMPARE(m_ecran.occupe, prises > 0);
+}
+
+void TestCycleLecture::retourPendantLaPauseAvantEnregistrement() {
+    m_lien->cle = cleDeType(2);
+    m_cycle->demarrer();
+    // "Retour" is pressed during the one-second pause: the screen drops its cycle.
+    std::weak_ptr<CycleLecture> suivi = m_cycle;
+    m_lien->pendantPause = [&](double secondes) {
+        if (secondes >= 1.0) {
+            m_cycle->abandonner();
+            QCOMPARE(m_lien->fermetures, 0); // not under the tick that still runs
+            m_cycle.reset();
+        }
+    };
+    LienFactice* lien = m_lien;
+    std::shared_ptr<CycleLecture> cycle = suivi.lock();
+    cycle->tick();
+    QCOMPARE(m_ecran.enPlace, 0);
+    QVERIFY(lien->ecritures.isEmpty());
+    QCOMPARE(lien->fermetures, 1);
+    QVERIFY(!cycle->actif());
+    const int identifications = lien->identifications;
+    cycle->tick();
+    QCOMPARE(lien->identifications, identifications);
+    cycle.reset();
+    QVERIFY(suivi.expired());
+}
+
+void TestCycleLecture::tickPendantUnTickNeFaitRien() {
+    m_lien->cle = cleDeType(2);
+    int identificationsPendantPause = -1;
+    m_lien->pendantPause = [&](double) {
+        const int avant = m_lien->identifications;
+        m_cycle->tick();
+        identificationsPendantPause = m_lien->identifications - avant;
+    };
+    m_cycle->tick();
+    QCOMPARE(identificationsPendantPause, 0);
+    QCOMPARE(m_ecran.enPlace, 1);
+}
+
+void TestCycleLecture::fusion_data() {
+    QTest::addColumn<QStringList>("dansCle");
+    QTest::addColumn<QStringList>("aAjouter");
+    QTest::addColumn<QStringList>("ecrits"); // empty: refused
+    QTest::addColumn<QString>("message");
+    const QStringList a{"10000001"}, b{"10000002"}, c{"10000003"};
+    QTest::newRow("clé vierge, trois canons")
+        << QStringList{} << a + b + c << a + b + c << QString();
+    QTest::newRow("les canons de la clé restent") << a + b << b + c << a + b + c << QString();
+    QTest::newRow("deux portes sur une centrale: une fois")
+        << QStringList{} << a + a << a << QString();
+    QTest::newRow("9 dans la clé, 4 dont 3 déjà là: 10")
+        << suite(0, 9) << suite(6, 3) + QStringList{"30000000"}
+        << suite(0, 9) + QStringList{"30000000"} << QString();
+    QTest::newRow("8 dans la clé, 3 de plus: refusé")
+        << suite(0, 8) << suite(20, 3) << QStringList{}
+        << "Cette clé contient déjà 8 canons.\r\nVous cherchez à lui rajouter 3 canons.\r\n"
+           "On ne peut écrire que maximum 10 canons sur une clé.\r\nProgrammation refusée.\r\n";
+    QTest::newRow("10 dans la clé, 2 dont 1 déjà là: refusé, M compte les deux")
+        << suite(0, 10) << suite(9, 2) << QStringList{}
+        << "Cette clé contient déjà 10 canons.\r\nVous cherchez à lui rajouter 2 canons.\r\n"
+           "On ne peut écrire que maximum 10 canons sur une clé.\r\nProgrammation refusée.\r\n";
+}
+
+void TestCycleLecture::fusion() {
+    QFETCH(QStringList, dansCle);
+    QFETCH(QStringList, aAjouter);
+    QFETCH(QStringList, ecrits);
+    QFETCH(QString, message);
+    m_lien->cle = cleDeType(2);
+    m_lien->memoire = liste(dansCle);
+    m_cycle->definirCanons(aAjouter, {});
+    const CycleLecture::Ecriture resultat = tickEtEcriture();
+    if (message.isEmpty()) {
+        QCOMPARE(resultat, CycleLecture::Ecriture::Ecrite);
+        QCOMPARE(m_lien->ecritures.size(), 1);
+        QCOMPARE(codes(m_lien->ecritures.constFirst()), ecrits);
+        QVERIFY(m_lien->ecritures.constFirst()[kEntreeCleRemplacee].isEmpty());
+        QVERIFY(m_dialogues->messages.isEmpty());
+    } else {
+        QCOMPARE(resultat, CycleLecture::Ecriture::Refusee);
+        // Refused before the key is touched: no second identification, no write.
+        QCOMPARE(m_lien->identifications, 1);
+        QVERIFY(m_lien->ecritures.isEmpty());
+        QCOMPARE(m_dialogues->textes(), QStringList{message});
+        QCOMPARE(m_dialogues->messages.constFirst().icone, Icone::Aucune);
+        QCOMPARE(m_dialogues->messages.constFirst().boutons, Boutons::Ok);
+    }
+}
+
+void TestCycleLecture::ecritureRefusee_data() {
+    QTest::addColumn<QString>("panne");
+    QTest::addColumn<int>("typeCle");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<int>("ecritures");
+    QTest::newRow("clé échangée avant l'écriture")
+        << "echange" << 2 << TextePresenterCle("0A1B2C3D") << 0;
+    QTest::newRow("clé retirée avant l'écriture")
+        << "retrait" << 2 << TextePresenterCle("0A1B2C3D") << 0;
+    QTest::newRow("partie HF non écrite") << "hf" << 41 << TexteErreurEcritureHf("0A1B2C3D") << 0;
+    QTest::newRow("bloc non écrit") << "bloc" << 2 << TexteErreurEcriture("0A1B2C3D") << 1;
+    QTest::newRow("relecture différente")
+        << "relecture" << 2 << TexteErreurEcriture("0A1B2C3D") << 1;
+}
+
+void TestCycleLecture::ecritureRefusee() {
+    QFETCH(QString, panne);
+    QFETCH(int, typeCle);
+    QFETCH(QString, message);
+    QFETCH(int, ecritures);
+    m_lien->cle = cleDeType(typeCle);
+    m_cycle->definirCanons({"10000001"}, {"10000009"});
+    if (panne == "echange")
+        m_lien->cleApresLecture = cleDeType(2, "99998888");
+    else if (panne == "hf")
+        m_lien->hfEcrit = false;
+    else if (panne == "bloc")
+        m_lien->canonsEcrits = false;
+    else if (panne == "relecture")
+        m_lien->ecritureGardee = false;
+    if (panne == "retrait") {
+        m_ecran.surEnPlace = [&] {
+            m_lien->cle.reset();
+            QCOMPARE(m_cycle->EcritCanons(), CycleLecture::Ecriture::Refusee);
+        };
+        m_cycle->tick();
+    } else {
+        QCOMPARE(tickEtEcriture(), CycleLecture::Ecriture::Refusee);
+    }
+    QCOMPARE(m_dialogues->textes(), QStringList{message});
+    QCOMPARE(m_dialogues->messages.constFirst().icone, Icone::Aucune);
+    QCOMPARE(m_lien->ecritures.size(), ecritures);
+}
+
+void TestCycleLecture::cleRemplaceeEtPartieHf() {
+    m_ecran.enregistree = QStringLiteral("0000AAAA");
+    m_dialogues->reponses.enqueue(Reponse::Oui);
+    m_lien->cle = cleDeType(41, QStringLiteral("0000BBBB"));
+    m_lien->memoire = liste({"10000001"});
+    m_cycle->definirCanons({"10000002"}, {"10000008", "10000009"});
+    QCOMPARE(tickEtEcriture(), CycleLecture::Ecriture::Ecrite);
+    QCOMPARE(m_lien->ecrituresHf, 1);
+    QCOMPARE(m_lien->codesHfEcrits, (QStringList{"10000008", "10000009"}));
+    QCOMPARE(m_lien->remplaceeHf, QStringLiteral("0000AAAA"));
+    const ListeCanons& ecrite = m_lien->ecritures.constFirst();
+    QCOMPARE(codes(ecrite), (QStringList{"10000001", "10000002"}));
+    QCOMPARE(ecrite[kEntreeCleRemplacee], QStringLiteral("0000AAAA"));
+    QCOMPARE(m_cycle->cleCourante().hf, 1);
+    QCOMPARE(m_cycle->cleCourante().type, 41);
+}
+
+void TestCycleLecture::afficheCle_data() {
+    QTest::addColumn<int>("typeCle");
+    QTest::addColumn<int>("couleur");
+    QTest::addColumn<QString>("smuc");
+    QTest::addColumn<QStringList>("bandes"); // names shown, one or two
+    QTest::addColumn<QStringList>("textes"); // their text colours
+    QTest::addColumn<int>("image");          // the type shown by the picture
+    QTest::addColumn<int>("hf");
+    const QStringList rien;
+    QTest::newRow("une bande") << 2 << 3 << QString() << QStringList{"Rouge"}
+                               << QStringList{"#ffffff"} << 2 << 0;
+    QTest::newRow("jaune seule, en noir")
+        << 5 << 10 << QString() << QStringList{"Jaune"} << QStringList{"#000000"} << 5 << 0;
+    QTest::newRow("grise et verte") << 14 << 15 << "SM01" << QStringList{"Grise", "Verte"}
+                                    << QStringList{"#ffffff", "#ffffff"} << 14 << 0;
+    QTest::newRow("noire et jaune, radio") << 41 << 13 << QString() << QStringList{"Noire", "Jaune"}
+                                           << QStringList{"#ffffff", "#000000"} << 41 << 1;
+    // Outside the tables: the picture and the bands stay as they were.
+    QTest::newRow("code 18, type 7")
+        << 7 << 18 << QString() << QStringList{"Bleue"} << QStringList{"#ffffff"} << 2 << 0;
+}
+
+void TestCycleLecture::afficheCle() {
+    QFETCH(int, typeCle);
+    QFETCH(int, couleur);
+    QFETCH(QString, smuc);
+    QFETCH(QStringList, bandes);
+    QFETCH(QStringList, textes);
+    QFETCH(int, image);
+    QFETCH(int, hf);
+    QWidget ecran;
+    ElementsCle e{new QLineEdit(&ecran), new QLabel(&ecran),    new QLabel(&ecran),
+                  new QLabel(&ecran),    new QLineEdit(&ecran), new QLabel(&ecran)};
+    CleCourante cle;
+    // A key shown before: a blue fob.
+    AfficheCle(e, cle, QString(), "00000001", 2, 1);
+    AfficheCle(e, cle, smuc, "0A1B2C3D", typeCle, couleur);
+    QCOMPARE(e.serie->text(), QString("0A1B2C3D"));
+    QCOMPARE(e.smuc->isVisibleTo(&ecran), !smuc.isEmpty());
+    QCOMPARE(e.legendeSmuc->isVisibleTo(&ecran), !smuc.isEmpty());
+    QCOMPARE(e.smuc->text(), smuc);
+    QCOMPARE(e.image->property("typeCle").toInt(), image);
+    QCOMPARE(e.couleur1->text(), bandes.at(0));
+    QCOMPARE(e.couleur1->palette().color(QPalette::WindowText).name(), textes.at(0));
+    QCOMPARE(e.couleur2->isVisibleTo(&ecran), bandes.size() == 2);
+    if (bandes.size() == 2) {
+        QCOMPARE(e.couleur2->text(), bandes.at(1));
+        QCOMPARE(e.couleur2->palette().color(QPalette::WindowText).name(), textes.at(1));
+    }
+    QCOMPARE(cle.serie, QString("0A1B2C3D"));
+    QCOMPARE(cle.type, typeCle);
+    QCOMPARE(cle.couleur, couleur);
+    QCOMPARE(cle.hf, hf);
+    QCOMPARE(cle.plage, -1);
+}
+
+QTEST_MAIN(TestCycleLecture)
+#include "TestCycleLecture.moc"
