@@ -14,7 +14,6 @@
 #include "shell/Fichiers.h"
 
 #include <QCoreApplication>
-#include <QSerialPort>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
