@@ -62,8 +62,8 @@ void preparerGrilleJournal(QTableWidget* grille) {
                    {QStringLiteral("Date"), QStringLiteral("Résultat"), QStringLiteral("Série"),
                     QStringLiteral("Type"), QStringLiteral("Écran"), QStringLiteral("Gestionnaire"),
                     QStringLiteral("Autorisation"), QStringLiteral("Codes écrits"),
-                    QStringLiteral("Codes avant"), QStringLiteral("Clé remplacée")},
-                   {13, 18, 8, 4, 6, 7, 9, 20, 9, 6});
+                    QStringLiteral("Codes avant"), QStringLiteral("Remplace")},
+                   {13, 16, 8, 4, 6, 7, 9, 20, 9, 8});
     // Codes wrap over several lines rather than hide behind an ellipsis.
     grille->setWordWrap(true);
 }
