@@ -1,0 +1,329 @@
+// Pass key screen: names a pass key, chooses its doors across the manager's residences (ten at
+// most), shows the key on the programmer and, on "Programmer la clé", writes the doors' codes into
+// it and records the pass key with its doors.
+#include "keys/PTV0009.h"
+
+#include "ui_PTV0009.h"
+
+#include "keys/RegistrePass.h"
+#include "shell/Declaration.h"
+#include "shell/Dialogues.h"
+#include "shell/Fichiers.h"
+#include "shell/Grilles.h"
+#include "shell/Navigation.h"
+#include "shell/NomsEcrans.h"
+#include "shell/Refus.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QPointer>
+
+namespace {
+constexpr int kColonneActif = 2;
+const QString kMarque = QStringLiteral("X");
+
+void avertirLecture(const QString& erreur) {
+    dialogues().avertir(QStringLiteral("La base de données n'a pas pu être lue : ") + erreur);
+}
+QString texteMsgBox(const char* cle, const char* defaut) {
+    return LireTexte(QStringLiteral("MsgBox"), QString::fromUtf8(cle), QString::fromUtf8(defaut));
+}
+} // namespace
+
+PTV0009::PTV0009(QWidget* parent)
+    : Ecran(parent)
+    , ui(std::make_unique<Ui::PTV0009>()) {
+    ui->setupUi(this);
+    definirBoutonsClavier(ui->CmdEnregistrer, ui->CmdRetourBas);
+    m_elements = {ui->TxtSerGrav,  ui->ImgCle,  ui->LabCouleur1,
+                  ui->LabCouleur2, ui->txtSMUC, ui->lblSMUC};
+    ui->lblSMUC->hide();
+    ui->txtSMUC->hide();
+    ui->LabCouleur2->hide();
+    preparerGrille(ui->MsgPassElt,
+                   {LireTexte("TitreMsg", "Résidence", "Résidence"),
+                    LireTexte("TitreMsg", "Porte", "Porte"),
+                    LireTexte("TitreMsg", "Actif", "Actif/Inactif")},
+                   {34, 33, 33});
+    m_cycle = std::make_shared<CycleLecture>(SorteEcranCle::Passe, static_cast<EcranCycle&>(*this),
+                                             nouveauLienCles());
+
+    connect(ui->CmdRetour, &QPushButton::clicked, this, &PTV0009::quitter);
+    connect(ui->CmdRetourBas, &QPushButton::clicked, this, &PTV0009::quitter);
+    connect(ui->CmdEnregistrer, &QPushButton::clicked, this, &PTV0009::programmer);
+    connect(ui->CmdSupprimer, &QPushButton::clicked, this, &PTV0009::supprimer);
+    surClicGrille(ui->MsgPassElt, this, [this](int ligne) { clicPorte(ligne); });
+
+    // Opening: nothing read yet, no door chosen.
+    m_cycle->arreter();
+    m_cycle->definirProgrammateurTrouve(false);
+    m_cycle->viderCanonsLus();
+    m_cycle->definirCanons({}, {});
+    m_cycle->reinitialiserCle();
+    bool lisible = true;
+    if (etat().IdPass != 0) {
+        AffichCodeEcran(QStringLiteral("Ecran Pa003"));
+        lisible = ouvrirPasse();
+    } else {
+        AffichCodeEcran(QStringLiteral("Ecran Pa002"));
+        ui->CmdSupprimer->setEnabled(false);
+    }
+    lisible = lisible && remplirPortes();
+    // Without its rows the pass key cannot be programmed: the person leaves with "Retour".
+    if (lisible)
+        m_cycle->demarrer();
+}
+
+PTV0009::~PTV0009() {
+    m_cycle->abandonner();
+    curseurOccupe(false);
+}
+
+void PTV0009::closeEvent(QCloseEvent* evenement) {
+    // Leaving the screen (by "Retour", a menu entry or the main window closing) ends the cycle,
+    // also when one of its ticks is waiting.
+    m_cycle->abandonner();
+    curseurOccupe(false);
+    Ecran::closeEvent(evenement);
+}
+
+bool PTV0009::ouvrirPasse() {
+    const auto lu = registrePass::lirePasse(etat().IdPass);
+    if (!lu.ok()) {
+        avertirLecture(lu.erreur);
+        return false;
+    }
+    if (!lu.valeur)
+        return true;
+    const registrePass::PasseEnregistree& passe = *lu.valeur;
+    if (!passe.serie.isEmpty())
+        m_serieEnregistree = passe.serie;
+    ui->TxtNom->setText(passe.nom);
+    CleCourante& courante = m_cycle->cleCourante();
+    courante.smuc = passe.smuc;
+    AfficheCle(m_elements, courante, passe.smuc, passe.serie, passe.type, passe.couleur);
+    return true;
+}
+
+bool PTV0009::remplirPortes() {
+    m_nombreChoisies = 0;
+    const auto portes = registrePass::portesGestionnaire(etat().IdGest, etat().IdPass);
+    if (!portes.ok()) {
+        avertirLecture(portes.erreur);
+        return false;
+    }
+    QTableWidget* grille = ui->MsgPassElt;
+    grille->setRowCount(static_cast<int>(portes.valeur.size()));
+    int ligne = 0;
+    for (const registrePass::PorteListee& porte : portes.valeur) {
+        remplirLigne(grille, ligne, {porte.residence, porte.porte, QString()}, porte.idAcces);
+        grille->item(ligne, kColonneActif)->setTextAlignment(Qt::AlignCenter);
+        if (porte.duPasse)
+            marquerPorte(ligne, true);
+        ++ligne;
+    }
+    return true;
+}
+
+bool PTV0009::porteMarquee(int ligne) const {
+    const QTableWidgetItem* cellule = ui->MsgPassElt->item(ligne, kColonneActif);
+    return cellule && cellule->text() == kMarque;
+}
+
+void PTV0009::marquerPorte(int ligne, bool marquee) {
+    ui->MsgPassElt->item(ligne, kColonneActif)->setText(marquee ? kMarque : QString());
+    m_nombreChoisies += marquee ? 1 : -1;
+}
+
+void PTV0009::clicPorte(int ligne) {
+    if (ligne < 0 || ligne >= ui->MsgPassElt->rowCount())
+        return;
+    if (porteMarquee(ligne)) {
+        marquerPorte(ligne, false);
+        return;
+    }
+    if (m_nombreChoisies >= kMaxPortes) {
+        dialogues().message(
+            texteMsgBox("PassMaxPorte",
+                        "Vous ne pouvez pas configurer plus de 10 portes pour une clé Pass"),
+            Icone::Aucune, Boutons::Ok);
+        return;
+    }
+    marquerPorte(ligne, true);
+}
+
+QList<qint32> PTV0009::portesChoisies() const {
+    QList<qint32> portes;
+    for (int ligne = 0; ligne < ui->MsgPassElt->rowCount(); ++ligne) {
+        if (porteMarquee(ligne))
+            portes << idLigne(ui->MsgPassElt, ligne);
+    }
+    return portes;
+}
+
+// --- "Programmer la clé" ---
+
+bool PTV0009::refuser(const QString& texte) {
+    QPointer<PTV0009> garde(this);
+    dialogues().avertir(texte);
+    if (garde)
+        curseurOccupe(false);
+    return false;
+}
+
+// The tests before the key is touched, in their order.
+bool PTV0009::verifierAvantEcriture(const QString& nom, const QString& serie) {
+    const qint32 idGest = etat().IdGest;
+    const qint32 idPass = etat().IdPass;
+    const auto noms = registrePass::compterNom(idGest, nom, idPass);
+    const auto series = registrePass::compterSerie(idGest, serie, idPass);
+    if (!noms.ok() || !series.ok()) {
+        return refuser(QStringLiteral("La base de données n'a pas pu être lue : ") +
+                       (noms.ok() ? series.erreur : noms.erreur));
+    }
+    QPointer<PTV0009> garde(this);
+    if (nom.isEmpty()) {
+        refuser(texteMsgBox("ErrNomPassVid", "Veuillez entrer un nom pour cette clé Pass !"));
+        if (garde)
+            ui->TxtNom->setFocus();
+        return false;
+    }
+    if (noms.valeur != 0) {
+        refuser(texteMsgBox("ErrNomPassExist", "Ce nom de clé Pass existe déjà !"));
+        if (garde) {
+            ui->TxtNom->selectAll();
+            ui->TxtNom->setFocus();
+        }
+        return false;
+    }
+    // No key read by this screen counts as none: writing the recorded key's serial without
+    // having read the key would wipe the codes it holds.
+    if (serie.isEmpty() || m_cycle->derniereCleLue() != serie)
+        return refuser(texteMsgBox("ErrSerieGrVide", "Aucune clé n'a été lue!"));
+    if (series.valeur != 0) {
+        return refuser(texteMsgBox("ErrSreGrvPassExist",
+                                   "Cette clé est déjà utilisée en tant que clé Pass !"));
+    }
+    if (m_nombreChoisies == 0)
+        return refuser(texteMsgBox("ErrPass0Porte", "Veuillez sélectionner au moins une porte !"));
+    return true;
+}
+
+void PTV0009::programmer() {
+    QPointer<PTV0009> garde(this);
+    // The codes a key holds are kept only if the key was read: when this screen has read none
+    // yet (a recorded pass key shows its serial from the start), read the key now.
+    if (m_cycle->derniereCleLue().isEmpty() && !m_cycle->tickEnCours()) {
+        m_cycle->tick();
+        if (!garde || m_cycle->abandonne())
+            return;
+    }
+    curseurOccupe(true);
+    CleCourante& cle = m_cycle->cleCourante();
+    cle.serie = NettoieChaine(ui->TxtSerGrav->text());
+    const QString nom = NettoieChaine(ui->TxtNom->text());
+    if (!verifierAvantEcriture(nom, cle.serie))
+        return;
+    const QList<qint32> portes = portesChoisies();
+    const bool codesLus = ChargeCanonsPasse(*m_cycle, portes);
+    if (!garde || m_cycle->abandonne())
+        return;
+    if (!codesLus) {
+        curseurOccupe(false);
+        return;
+    }
+    m_cycle->arreter();
+    const CycleLecture::Ecriture ecriture = m_cycle->EcritCanons();
+    if (!garde || ecriture == CycleLecture::Ecriture::Abandonnee)
+        return;
+    if (ecriture == CycleLecture::Ecriture::Refusee) {
+        // The cycle stays stopped: the person leaves with "Retour" or presses again.
+        curseurOccupe(false);
+        return;
+    }
+    enregistrerEnBase(nom, portes);
+}
+
+void PTV0009::enregistrerEnBase(const QString& nom, const QList<qint32>& portes) {
+    const CleCourante& cle = m_cycle->cleCourante();
+    const registrePass::Enregistrement resultat =
+        registrePass::enregistrerPasse({nom, cle.serie, cle.smuc, cle.type, cle.couleur, cle.hf},
+                                       etat().IdPass, etat().IdGest, portes);
+    switch (resultat.issue) {
+    case registrePass::Issue::Enregistree:
+        etat().IdPass = resultat.idPass;
+        curseurOccupe(false);
+        quitter();
+        return;
+    case registrePass::Issue::NomPris:
+        refuser(texteMsgBox("ErrNomPassExist", "Ce nom de clé Pass existe déjà !"));
+        return;
+    case registrePass::Issue::SeriePrise:
+        refuser(texteMsgBox("ErrSreGrvPassExist",
+                            "Cette clé est déjà utilisée en tant que clé Pass !"));
+        return;
+    case registrePass::Issue::Refusee:
+        // The key holds its codes; the rows are as they were. Pressing again records them.
+        refuser(QStringLiteral("La base de données a refusé l'enregistrement de la clé Pass : "
+                               "elle est programmée mais rien n'a été enregistré.\r") +
+                resultat.erreur +
+                QStringLiteral("\rAppuyez à nouveau sur 'Programmer la clé' pour l'enregistrer."));
+        return;
+    }
+}
+
+void PTV0009::supprimer() {
+    if (!dialogues().confirmer(texteMsgBox("MsgSupElt", "Voulez vous vraiment supprimer ?")))
+        return;
+    const QString erreur = registrePass::supprimerPasse(etat().IdPass);
+    if (!erreur.isEmpty()) {
+        avertirEcritureRefusee(store::refusBase(erreur));
+        return;
+    }
+    quitter();
+}
+
+void PTV0009::quitter() {
+    m_cycle->abandonner();
+    curseurOccupe(false);
+    etat().IdPass = 0;
+    Navigation::instance().remplacer(this, ecrans::kClesPass);
+}
+
+// --- What the cycle sees of the screen ---
+
+void PTV0009::afficherAide(const QString& texte) {
+    ui->lblAide->setText(texte);
+}
+
+void PTV0009::afficherFeu(bool trouve) {
+    afficherFeuProgrammateur(ui->ImgProgrammateur, trouve);
+}
+
+void PTV0009::afficherCle(const CleCourante& cle) {
+    const CleCourante montree = cle;
+    AfficheCle(m_elements, m_cycle->cleCourante(), montree.smuc, montree.serie, montree.type,
+               montree.couleur);
+}
+
+void PTV0009::curseurOccupe(bool occupe) {
+    if (occupe == m_curseurOccupe)
+        return;
+    m_curseurOccupe = occupe;
+    if (occupe)
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+    else
+        QApplication::restoreOverrideCursor();
+}
+
+QString PTV0009::lectureEmpechee() const {
+    if (ui->TxtNom->text().trimmed().isEmpty())
+        return QStringLiteral("Veuillez entrer un nom pour cette clé pass");
+    if (m_nombreChoisies == 0)
+        return QStringLiteral("Veuillez sélectionner les portes pour cette clé pass");
+    return {};
+}
+
+std::optional<QString> PTV0009::serieEnregistree() const {
+    return m_serieEnregistree;
+}
