@@ -5,6 +5,7 @@
 #include "ui_PTV0007.h"
 
 #include "keys/RegistreCles.h"
+#include "keys/VueJournal.h"
 #include "rights/Autorisations.h"
 #include "shell/Declaration.h"
 #include "shell/Dialogues.h"
@@ -45,6 +46,9 @@ PTV0007::PTV0007(QWidget* parent)
     connect(ui->CmdRetourUneCleBas, &QPushButton::clicked, this, &PTV0007::quitter);
     connect(ui->cmdAutorisations, &QPushButton::clicked, this, &PTV0007::ouvrirAutorisations);
     connect(ui->CmdSupprimerCle, &QPushButton::clicked, this, &PTV0007::supprimer);
+    connect(ui->CmdHistorique, &QPushButton::clicked, this, [this] {
+        afficherHistoriqueCle(this, etat().IdCle, m_serieEnregistree.value_or(QString()));
+    });
     connect(ui->CmbAutorisation, &QComboBox::currentIndexChanged, this,
             &PTV0007::autorisationChoisieDansListe);
 
@@ -61,6 +65,7 @@ PTV0007::PTV0007(QWidget* parent)
     } else {
         AffichCodeEcran(QStringLiteral("Ecran CL001"));
         ui->CmdSupprimerCle->setEnabled(false);
+        ui->CmdHistorique->setEnabled(false);
         ui->fraCle->hide();
     }
     ui->CmbAutorisation->setEnabled(false);

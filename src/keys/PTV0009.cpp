@@ -2,6 +2,7 @@
 // most), shows the key on the programmer and, on "Programmer la clé", writes the doors' codes into
 // it and records the pass key with its doors.
 #include "keys/PTV0009.h"
+#include "keys/VueJournal.h"
 
 #include "ui_PTV0009.h"
 
@@ -48,6 +49,9 @@ PTV0009::PTV0009(QWidget* parent)
     connect(ui->CmdRetourBas, &QPushButton::clicked, this, &PTV0009::quitter);
     connect(ui->CmdEnregistrer, &QPushButton::clicked, this, &PTV0009::programmer);
     connect(ui->CmdSupprimer, &QPushButton::clicked, this, &PTV0009::supprimer);
+    connect(ui->CmdHistorique, &QPushButton::clicked, this, [this] {
+        afficherHistoriquePass(this, etat().IdPass, m_serieEnregistree.value_or(QString()));
+    });
     surClicGrille(ui->MsgPassElt, this, [this](int ligne) { clicPorte(ligne); });
 
     // Opening: nothing read yet, no door chosen.
@@ -63,6 +67,7 @@ PTV0009::PTV0009(QWidget* parent)
     } else {
         AffichCodeEcran(QStringLiteral("Ecran Pa002"));
         ui->CmdSupprimer->setEnabled(false);
+        ui->CmdHistorique->setEnabled(false);
     }
     lisible = lisible && remplirPortes();
     // Without its rows the pass key cannot be programmed: the person leaves with "Retour".

@@ -1,6 +1,8 @@
 // Residence screen: creates, changes or deletes a residence and leads to its doors and apartments.
 #include "registry/PTV0003.h"
 
+#include "keys/ExportCles.h"
+
 #include "ui_PTV0003.h"
 
 #include "registry/Appartements.h"
@@ -14,6 +16,12 @@
 #include "shell/Navigation.h"
 #include "shell/NomsEcrans.h"
 #include "shell/Refus.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QPointer>
+#include <QRegularExpression>
+#include <QStandardPaths>
 
 using namespace registre;
 
@@ -66,6 +74,7 @@ PTV0003::PTV0003(QWidget* parent)
     connect(ui->CmdAjouterCentrale, &QPushButton::clicked, this, &PTV0003::ajouterCentrale);
     connect(ui->CmdCreerAppart, &QPushButton::clicked, this, &PTV0003::creerAppartement);
     connect(ui->CmdCreationAuto, &QPushButton::clicked, this, &PTV0003::creationAutomatique);
+    connect(ui->CmdExporterCles, &QPushButton::clicked, this, &PTV0003::exporterCles);
     surClicGrille(ui->MsgPorte, this, [this](int ligne) { clicPorte(ligne); });
     surClicGrille(ui->MsgAppart, this, [this](int ligne) { clicAppartement(ligne); });
 }
@@ -244,4 +253,56 @@ void PTV0003::creationAutomatique() {
     // Opened again, the screen lists the new apartments.
     if (creationAutomatiqueAppartements(etat().IdCage))
         Navigation::instance().remplacer(this, ecrans::kResidence);
+}
+
+namespace {
+// A file name proposed from a residence name: characters that file systems refuse are replaced.
+QString nomDeFichier(const QString& prefixe, const QString& residence) {
+    QString nom = prefixe + QLatin1Char(' ') + residence.simplified();
+    static const QRegularExpression interdits(QStringLiteral(R"([/\\:*?"<>|\x00-\x1f])"));
+    nom.replace(interdits, QStringLiteral("_"));
+    return QDir(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation))
+        .filePath(nom + QStringLiteral(".csv"));
+}
+} // namespace
+
+bool PTV0003::exporterVers(const QString& nomPropose,
+                           bool (*ecrire)(qint32 idRes, const QString& chemin, QString* erreur)) {
+    const QPointer<PTV0003> garde(this);
+    QString chemin = dialogues().choisirFichierEnregistrement(
+        nomPropose, {QStringLiteral("Fichiers CSV (*.csv)")}, 0);
+    if (!garde || chemin.isEmpty())
+        return false;
+    if (QFileInfo(chemin).suffix().isEmpty())
+        chemin += QStringLiteral(".csv");
+    QString erreur;
+    if (!ecrire(etat().IdRes, chemin, &erreur)) {
+        dialogues().avertir(
+            LireTexte("MsgBox", "ErrExportCles", "Le fichier n'a pas pu être écrit !") +
+            QStringLiteral("\r\n") + QDir::toNativeSeparators(chemin) + QStringLiteral("\r\n") +
+            erreur);
+        return false;
+    }
+    return true;
+}
+
+void PTV0003::exporterCles() {
+    if (!residenceEnregistree())
+        return;
+    const QPointer<PTV0003> garde(this);
+    const QString residence = ui->TxtNom->text();
+    if (!exporterVers(nomDeFichier(QStringLiteral("Clés"), residence), exportcles::exporterCles))
+        return;
+    const bool journal =
+        dialogues().message(LireTexte("MsgBox", "MsgExportJournal",
+                                      "Les clés de la résidence ont été exportées.*/*Exporter "
+                                      "aussi le journal de programmation des clés ?"),
+                            Icone::Question, Boutons::OuiNon) == Reponse::Oui;
+    if (!garde || !journal)
+        return;
+    if (exporterVers(nomDeFichier(QStringLiteral("Journal"), residence),
+                     exportcles::exporterJournal))
+        dialogues().message(LireTexte("MsgBox", "MsgExportJournalFait",
+                                      "Le journal de programmation a été exporté."),
+                            Icone::Information, Boutons::Ok);
 }

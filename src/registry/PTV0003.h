@@ -33,6 +33,12 @@ private:
     void ajouterCentrale();
     void creerAppartement();
     void creationAutomatique();
+    // Writes the residence's keys, and its journal when the person asks, to CSV files they choose.
+    void exporterCles();
+    // Asks where to write `quoi` (a file name proposed), then writes it with `ecrire`; false when
+    // the person cancelled, the screen was left meanwhile, or the file could not be written.
+    bool exporterVers(const QString& nomPropose,
+                      bool (*ecrire)(qint32 idRes, const QString& chemin, QString* erreur));
     // A new residence is saved first; false when that save was refused.
     bool residenceEnregistree();
 

@@ -7,6 +7,7 @@
 #include "keys/CouleursCles.h"
 #include "keys/DeleguesCles.h"
 #include "keys/ImagesCles.h"
+#include "keys/VueJournal.h"
 #include "registry/Appartements.h"
 #include "registry/Residences.h"
 #include "shell/Declaration.h"
@@ -47,6 +48,8 @@ PTV0006::PTV0006(QWidget* parent)
     ui->MsgCle->setItemDelegateForColumn(kColonneCouleur,
                                          new DeleguePastille(Legende::ListesCles, ui->MsgCle));
 
+    preparerGrilleJournal(ui->MsgHistorique);
+
     connect(ui->CmdRetour, &QPushButton::clicked, this, &PTV0006::retourResidence);
     connect(ui->CmdEnregistrerApp, &QPushButton::clicked, this, &PTV0006::enregistrer);
     connect(ui->CmdSupprimerApp, &QPushButton::clicked, this, &PTV0006::supprimer);
@@ -61,6 +64,7 @@ PTV0006::PTV0006(QWidget* parent)
     AffichCodeEcran(QStringLiteral("Ecran Ap002"));
     lireAppartement();
     AffichCles();
+    afficherHistorique();
 }
 
 PTV0006::~PTV0006() = default;
@@ -103,6 +107,15 @@ void PTV0006::AffichCles() {
         grille->setRowHeight(ligne, hauteurLigneCle(cle.type.toInt(), kHauteurLigne));
         ++ligne;
     }
+}
+
+void PTV0006::afficherHistorique() {
+    const auto entrees = journal::historiqueAppartement(etat().IdAppart);
+    if (!entrees) {
+        avertirLectureRefusee(entrees.refus());
+        return;
+    }
+    remplirGrilleJournal(ui->MsgHistorique, *entrees);
 }
 
 void PTV0006::enregistrer() {

@@ -20,6 +20,8 @@ public:
 private:
     void lireAppartement();
     void AffichCles();
+    // The journal of the apartment's keys, newest first.
+    void afficherHistorique();
     void enregistrer();
     // Shows why the save was refused; an apartment deleted meanwhile leads back to the residence.
     void refuserEnregistrement(const store::Refus& refus);

@@ -52,6 +52,16 @@ void signalerBaseInutilisable(store::EtatBase etat, const QString& chemin) {
                                       "de Portiva.*/*Installez cette version pour l'ouvrir.") +
                             fichier);
         break;
+    case store::EtatBase::VersionAncienne:
+        // The program changes no table itself: the schema tool brings the file up to date.
+        dialogues().avertir(
+            LireTexte("MsgBox", "ErrBaseAncienne",
+                      "Cette base de données vient d'une version plus ancienne "
+                      "de Portiva : elle n'a pas été modifiée.*/*Mettez-la à "
+                      "jour avec la commande portiva-base suivie du nom du "
+                      "fichier, puis relancez Portiva :") +
+            QStringLiteral("\r\nportiva-base \"%1\"").arg(QDir::toNativeSeparators(chemin)));
+        break;
     default:
         Avertir("Msgbox", "ErrBase", "Aucune base de donnée détectée !");
         break;

@@ -74,6 +74,8 @@ Diagnostic verifierSchema(const QSqlDatabase& db, bool exigerSchema) {
         return echec(db, tables);
     if (application == schema::kApplicationId && version > schema::kVersion)
         return {EtatBase::VersionPlusRecente, {}};
+    if (exigerSchema && schema::estVersionAncienne(db))
+        return {EtatBase::VersionAncienne, {}};
     if (!exigerSchema || schema::estBasePortiva(db))
         return {EtatBase::Ouverte, {}};
     return {EtatBase::Etrangere, {}};

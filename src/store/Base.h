@@ -17,6 +17,7 @@ enum class EtatBase {
     Illisible,          // not a SQLite file, or the engine cannot open it at all
     Etrangere,          // a SQLite database of another program
     VersionPlusRecente, // made by a newer version of this program
+    VersionAncienne,    // made by an older version: `portiva-base` brings it up to date
     Verrouillee,        // another program holds it locked
     LectureSeule,       // the file or its folder cannot be written
     Endommagee,         // fails the engine's integrity check

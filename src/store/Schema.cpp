@@ -83,17 +83,71 @@ const char* const kIndexVersion1[][2] = {
     {"passres", "IDRES"},       {"passcage", "IDCAGE"},     {"cagebornier", "IDCAGE"},
 };
 
+// Version 2: the journal of key programming. One row per attempt that reached a key, written by
+// the key screens and never changed afterwards; names are copied as they were, so that deleting a
+// key, an apartment or a residence keeps its history readable. Dates are UTC ISO 8601 text.
+Table tableJournalCles() {
+    const QString id = QLatin1String(kId);
+    return {"JournalCles",
+            {id,
+             texte("DATEHEURE"),
+             entier("IDGEST"),
+             texte("GESTIONNAIRE"),
+             texte("ECRAN"),
+             texte("SERIAL"),
+             entier("TYPE"),
+             texte("COULEUR"),
+             entier("IDCLE"),
+             entier("IDPASS"),
+             entier("IDAPPART"),
+             entier("IDRES"),
+             texte("RESIDENCE"),
+             texte("CAGE"),
+             texte("APPART"),
+             texte("PASS"),
+             entier("IDAUTORIS"),
+             texte("AUTORISATION"),
+             texte("CODESPROX"),
+             texte("CODESHF"),
+             texte("CODESAVANT"),
+             texte("SERIALREMPLACE"),
+             texte("RESULTAT")}};
+}
+
+const char* const kIndexVersion2[][2] = {
+    {"JournalCles", "IDCLE"}, {"JournalCles", "IDPASS"}, {"JournalCles", "IDAPPART"},
+    {"JournalCles", "IDRES"}, {"JournalCles", "SERIAL"},
+};
+
+bool creerTable(const QSqlDatabase& db, const Table& t) {
+    const QString sql = QStringLiteral("CREATE TABLE %1 (%2)")
+                            .arg(QLatin1String(t.nom), t.colonnes.join(QStringLiteral(", ")));
+    return executer(sql, {}, db);
+}
+
+bool creerIndex(const QSqlDatabase& db, const char* table, const char* colonne) {
+    const QString sql = QStringLiteral("CREATE INDEX idx_%1_%2 ON %1 (%2)")
+                            .arg(QLatin1String(table), QLatin1String(colonne));
+    return executer(sql, {}, db);
+}
+
 bool creerVersion1(const QSqlDatabase& db) {
     for (const Table& t : tablesVersion1()) {
-        const QString sql = QStringLiteral("CREATE TABLE %1 (%2)")
-                                .arg(QLatin1String(t.nom), t.colonnes.join(QStringLiteral(", ")));
-        if (!executer(sql, {}, db))
+        if (!creerTable(db, t))
             return false;
     }
     for (const auto& [table, colonne] : kIndexVersion1) {
-        const QString sql = QStringLiteral("CREATE INDEX idx_%1_%2 ON %1 (%2)")
-                                .arg(QLatin1String(table), QLatin1String(colonne));
-        if (!executer(sql, {}, db))
+        if (!creerIndex(db, table, colonne))
+            return false;
+    }
+    return true;
+}
+
+bool creerVersion2(const QSqlDatabase& db) {
+    if (!creerTable(db, tableJournalCles()))
+        return false;
+    for (const auto& [table, colonne] : kIndexVersion2) {
+        if (!creerIndex(db, table, colonne))
             return false;
     }
     return true;
@@ -114,35 +168,40 @@ bool baseVide(const QSqlDatabase& db) {
 
 // Each step brings the schema from version (index + 1) - 1 to (index + 1).
 using Etape = bool (*)(const QSqlDatabase&);
-const Etape kEtapes[] = {creerVersion1};
+const Etape kEtapes[] = {creerVersion1, creerVersion2};
 static_assert(std::size(kEtapes) == kVersion, "one upgrade step per schema version");
 
 } // namespace
 
 bool estBasePortiva(const QSqlDatabase& db) {
     const int version = pragmaEntier(db, "user_version");
-    return pragmaEntier(db, "application_id") == kApplicationId && version >= 1 &&
-           version <= kVersion;
+    return pragmaEntier(db, "application_id") == kApplicationId && version == kVersion;
 }
 
-bool mettreAJour(const QSqlDatabase& db) {
+bool estVersionAncienne(const QSqlDatabase& db) {
+    const int version = pragmaEntier(db, "user_version");
+    return pragmaEntier(db, "application_id") == kApplicationId && version >= 1 &&
+           version < kVersion;
+}
+
+bool mettreAJour(const QSqlDatabase& db, int versionCible) {
     int version = pragmaEntier(db, "user_version");
     const int application = pragmaEntier(db, "application_id");
     if (version < 0 || application < 0)
         return false;
     if (application != kApplicationId && !(application == 0 && version == 0 && baseVide(db)))
         return false;
-    if (version > kVersion)
+    if (version > kVersion || versionCible > kVersion || versionCible < version)
         return false;
 
     Transaction transaction(db);
-    for (; version < kVersion; ++version) {
+    for (; version < versionCible; ++version) {
         if (!kEtapes[version](db))
             return false;
     }
     // PRAGMA takes no bound parameters; both values are the program's own integers.
     return executer(QStringLiteral("PRAGMA application_id = %1").arg(kApplicationId), {}, db) &&
-           executer(QStringLiteral("PRAGMA user_version = %1").arg(kVersion), {}, db) &&
+           executer(QStringLiteral("PRAGMA user_version = %1").arg(versionCible), {}, db) &&
            transaction.valider();
 }
 

@@ -13,15 +13,19 @@ namespace store::schema {
 // Marks a database file as one of this program's (SQLite `application_id`).
 inline constexpr qint32 kApplicationId = 0x50545641;
 // Current schema version (SQLite `user_version`).
-inline constexpr int kVersion = 1;
+inline constexpr int kVersion = 2;
 
-// Whether `db` is a database of this program that this version can use.
+// Whether `db` is a database of this program at the current version, the only one it uses.
 bool estBasePortiva(const QSqlDatabase& db);
 
-// Brings `db` to the current version: creates every table in an empty database, applies the
-// upgrade steps to an older one. False, with nothing changed, when a step fails or the file
-// belongs to another program or a newer version.
-bool mettreAJour(const QSqlDatabase& db);
+// Whether `db` is a database of this program at an older version, which `portiva-base` upgrades.
+bool estVersionAncienne(const QSqlDatabase& db);
+
+// Brings `db` to `versionCible` (the current version unless a test asks for an older one):
+// creates every table in an empty database, applies the upgrade steps to an older one, all in one
+// transaction. False, with nothing changed, when a step fails or the file belongs to another
+// program or a newer version.
+bool mettreAJour(const QSqlDatabase& db, int versionCible = kVersion);
 
 // Creates (readable by its owner only) or upgrades the database file at `chemin`, after the full
 // integrity check of an existing file; the command-line tool and tests use it. `erreur` takes the

@@ -7,7 +7,9 @@
 #include "SortesCles.h"
 
 #include "keys/Ecrans.h"
+#include "keys/Journal.h"
 #include "keys/PTV0007.h"
+#include "keys/VueJournal.h"
 #include "programmer/EmiRecep.h"
 #include "shell/Declaration.h"
 #include "shell/Navigation.h"
@@ -19,6 +21,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTableWidget>
 #include <QTest>
 #include <QTimer>
 
@@ -154,6 +157,7 @@ void TestPTV0007::nouvelleCleProgrammeeEtEnregistree() {
     QCOMPARE(Navigation::instance().codeAffiche(), QString("Ecran CL001"));
     QVERIFY(!enfant<QGroupBox>("fraCle")->isVisible());
     QVERIFY(!enfant<QPushButton>("CmdSupprimerCle")->isEnabled());
+    QVERIFY(!enfant<QPushButton>("CmdHistorique")->isEnabled());
     QVERIFY(!enfant<QComboBox>("CmbAutorisation")->isEnabled());
     auto* liste = enfant<QComboBox>("CmbAutorisation");
     QCOMPARE(liste->count(), 3);
@@ -200,6 +204,21 @@ void TestPTV0007::cleEnregistreeDeuxBandesType13() {
     QCOMPARE(enfant<QComboBox>("CmbAutorisation")->currentText(), QString("Résidents"));
     QVERIFY(enfant<QGroupBox>("fraCle")->isVisibleTo(m_ecran));
     QVERIFY(enfant<QPushButton>("CmdSupprimerCle")->isEnabled());
+    // "Historique" shows this key's journal, newest first.
+    for (journal::Aboutissement a :
+         {journal::Aboutissement::EcartVerification, journal::Aboutissement::Programmee}) {
+        journal::Entree e = journal::nouvelleEntree(a);
+        e.serie = "7F3A0001";
+        e.idCle = id;
+        e.idAppart = m_appart;
+        QVERIFY(journal::ajouter(e));
+    }
+    QTest::mouseClick(enfant<QPushButton>("CmdHistorique"), Qt::LeftButton);
+    auto* historique = m_ecran->findChild<FenetreHistorique*>();
+    QVERIFY(historique);
+    QCOMPARE(historique->grille()->rowCount(), 2);
+    QVERIFY(historique->grille()->item(0, kColonneJournalResultat)->text().contains("Programmée"));
+    historique->close();
     QCOMPARE(enfant<QLabel>("ImgCle")->property("typeCle").toInt(), 13);
     QVERIFY(!enfant<QLabel>("ImgCle")->pixmap().isNull());
     auto* bande1 = enfant<QLabel>("LabCouleur1");

@@ -192,6 +192,12 @@ void TestDemarrage::baseInutilisableDitPourquoiSansRienEcrire_data() {
         << "FR"
         << "Cette base de données vient d'une version plus récente de Portiva.\r\nInstallez "
            "cette version pour l'ouvrir.";
+    QTest::newRow("version plus ancienne")
+        << "ancienne"
+        << "FR"
+        << "Cette base de données vient d'une version plus ancienne de Portiva : elle n'a pas "
+           "été modifiée.\r\nMettez-la à jour avec la commande portiva-base suivie du nom du "
+           "fichier, puis relancez Portiva :";
     QTest::newRow("verrouillée")
         << "verrouillee"
         << "FR"
@@ -210,6 +216,8 @@ void TestDemarrage::baseInutilisableDitPourquoiSansRienEcrire() {
         m_env->abimerTable("base.mdb", "Residence");
     if (cas == "future")
         m_env->executerBrut("base.mdb", {"PRAGMA user_version = 99"});
+    if (cas == "ancienne")
+        m_env->executerBrut("base.mdb", {"DROP TABLE JournalCles", "PRAGMA user_version = 1"});
     // Read before the lock is taken: closing any handle on the file would drop this process's
     // locks on it.
     QFile fichier(m_env->chemin("base.mdb"));
@@ -233,8 +241,12 @@ void TestDemarrage::baseInutilisableDitPourquoiSansRienEcrire() {
     QSqlDatabase::removeDatabase("autre");
 
     QVERIFY(!store::baseOuverte());
-    QCOMPARE(m_env->dialogues.textes(),
-             QStringList{message + "\r\n" + QDir::toNativeSeparators(m_env->chemin("base.mdb"))});
+    // The message of an older version names the command that upgrades the file.
+    const QString fichierNomme = QDir::toNativeSeparators(m_env->chemin("base.mdb"));
+    QCOMPARE(
+        m_env->dialogues.textes(),
+        QStringList{message + "\r\n" +
+                    (cas == "ancienne" ? "portiva-base \"" + fichierNomme + "\"" : fichierNomme)});
     QCOMPARE(m_env->dialogues.messages[0].icone, Icone::Avertissement);
     QVERIFY(fichier.open(QIODevice::ReadOnly));
     QCOMPARE(fichier.readAll(), avant);

@@ -126,6 +126,7 @@ void TestBaseFichier::ouvertureDitCeQuElleTrouve_data() {
     QTest::newRow("texte") << "texte.mdb" << EtatBase::Illisible;
     QTest::newRow("autre programme") << "etrangere.mdb" << EtatBase::Etrangere;
     QTest::newRow("version plus récente") << "future.mdb" << EtatBase::VersionPlusRecente;
+    QTest::newRow("version plus ancienne") << "ancienne.mdb" << EtatBase::VersionAncienne;
     QTest::newRow("page de Residence abîmée") << "abimee.mdb" << EtatBase::Endommagee;
     QTest::newRow("octets au hasard au milieu") << "hasard.mdb" << EtatBase::Endommagee;
     QTest::newRow("saine") << "base.mdb" << EtatBase::Ouverte;
@@ -141,6 +142,12 @@ void TestBaseFichier::ouvertureDitCeQuElleTrouve() {
     QVERIFY(QFile::copy(m_env->chemin("base.mdb"), m_env->chemin("future.mdb")));
     m_env->executerBrut("future.mdb",
                         {QString("PRAGMA user_version = %1").arg(schema::kVersion + 1)});
+    {
+        const QSqlDatabase db =
+            ouvrirConnexion(m_env->chemin("ancienne.mdb"), "ancienne", Acces::Creation);
+        QVERIFY(schema::mettreAJour(db, 1));
+    }
+    fermerBase("ancienne");
     QVERIFY(QFile::copy(m_env->chemin("base.mdb"), m_env->chemin("abimee.mdb")));
     m_env->abimerTable("abimee.mdb", "Residence");
     QVERIFY(QFile::copy(m_env->chemin("base.mdb"), m_env->chemin("hasard.mdb")));
@@ -173,8 +180,8 @@ void TestBaseFichier::ouvertureDitCeQuElleTrouve() {
         QVERIFY(f.open(QIODevice::ReadOnly));
         QCOMPARE(f.readAll(), avant);
     }
-    // The schema tool says the same and changes nothing either.
-    if (etat != EtatBase::Absente && etat != EtatBase::Ouverte)
+    // The schema tool says the same and changes nothing either (it upgrades an older version).
+    if (etat != EtatBase::Absente && etat != EtatBase::Ouverte && etat != EtatBase::VersionAncienne)
         QCOMPARE(schema::creerOuMettreAJourFichier(chemin).etat, etat);
 }
 

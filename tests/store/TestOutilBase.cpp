@@ -10,6 +10,7 @@
 #include <QProcess>
 #include <QSqlDatabase>
 #include <QSqlQuery>
+#include <QSqlRecord>
 #include <QTest>
 
 #include <sys/stat.h>
@@ -24,6 +25,7 @@ private slots:
     void baseCreeeLisibleParLeSeulProprietaire();
     void baseInutilisableDitPourquoi_data();
     void baseInutilisableDitPourquoi();
+    void miseAJourGardeChaqueLigneEtAjouteLeJournal();
 
 private:
     // Runs the tool on `relatif`; its exit status, and its standard output and error together.
@@ -102,6 +104,70 @@ void TestOutilBase::baseInutilisableDitPourquoi() {
     QVERIFY2(sortie.contains(raison), qPrintable(sortie));
     QVERIFY(fichier.open(QIODevice::ReadOnly));
     QCOMPARE(fichier.readAll(), avant);
+}
+
+namespace {
+// Every row of every table of the file, table by table, as text: what an upgrade must keep.
+QStringList contenu(const QString& chemin, const QStringList& tables) {
+    QStringList lignes;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "lecture");
+        db.setDatabaseName(chemin);
+        db.open();
+        for (const QString& table : tables) {
+            QSqlQuery q(QString("SELECT * FROM %1 ORDER BY rowid").arg(table), db);
+            while (q.next()) {
+                QStringList valeurs{table};
+                for (int i = 0; i < q.record().count(); ++i)
+                    valeurs << q.value(i).toString();
+                lignes << valeurs.join('|');
+            }
+        }
+    }
+    QSqlDatabase::removeDatabase("lecture");
+    return lignes;
+}
+} // namespace
+
+// A database of the first schema, with data in it, is brought to the current version: every row
+// stays as it was, the journal of key programming is there and empty, and the program opens it.
+void TestOutilBase::miseAJourGardeChaqueLigneEtAjouteLeJournal() {
+    const QString chemin = m_env->chemin("ancienne.mdb");
+    {
+        const QSqlDatabase db = store::ouvrirConnexion(chemin, "ancienne", store::Acces::Creation);
+        QVERIFY(store::schema::mettreAJour(db, 1));
+    }
+    store::fermerBase("ancienne");
+    m_env->executerBrut(
+        "ancienne.mdb",
+        {"INSERT INTO Gestionnaire (USER, NOM) VALUES ('gerant', 'Durand')",
+         "INSERT INTO Residence (IDGEST, NOM, VILLE) VALUES (1, 'Les Érables; \"A\"', 'Nîmes')",
+         "INSERT INTO Cage (IDRES, NOM) VALUES (1, 'Cage A')",
+         "INSERT INTO Appart (IDCAGE, NOM) VALUES (1, '12')",
+         "INSERT INTO Autorisation (IDGEST, NOM) VALUES (1, 'Résidents')",
+         "INSERT INTO Cles (IDAPPART, SERIALGRAVE, TYPE, COULEUR, IDAUTORIS) "
+         "VALUES (1, '00A1B2C3', 13, 'Bleu', 1)",
+         "INSERT INTO Pass (IDGEST, NOM, SERIALGRAVE, TYPE) VALUES (1, 'Gardien', '00FFEE01', 41)",
+         "INSERT INTO PassPorte (IDPASS, IDACCES) VALUES (1, 3)"});
+    const QStringList tables{"Gestionnaire", "Residence", "Cage", "Appart",
+                             "Autorisation", "Cles",      "Pass", "PassPorte"};
+    const QStringList avant = contenu(chemin, tables);
+    QCOMPARE(avant.size(), 8);
+
+    // The program refuses it as it is, and says which command upgrades it.
+    QCOMPARE(store::ouvrirBase(chemin, {}, "essai").etat, store::EtatBase::VersionAncienne);
+
+    QString sortie;
+    QCOMPARE(lancer("ancienne.mdb", &sortie), 0);
+    QVERIFY2(sortie.startsWith("Base à jour"), qPrintable(sortie));
+    QCOMPARE(contenu(chemin, tables), avant);
+    QVERIFY(contenu(chemin, {"JournalCles"}).isEmpty());
+    QVERIFY(store::ouvrirBase(chemin, {}, "essai"));
+    QVERIFY(store::schema::estBasePortiva(QSqlDatabase::database("essai")));
+    QVERIFY(QSqlQuery("SELECT DATEHEURE, RESULTAT, CODESAVANT FROM JournalCles",
+                      QSqlDatabase::database("essai"))
+                .exec());
+    store::fermerBase("essai");
 }
 
 QTEST_GUILESS_MAIN(TestOutilBase)

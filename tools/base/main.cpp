@@ -3,8 +3,14 @@
 // current schema. Without FILE: the database that Portiva.ini beside this command names, found as
 // the program finds it (in the user's data folder for an installed program). Exit status 0 on
 // success, 1 on failure (what was found is said on standard error), 2 on a usage error.
+//
+// portiva-base --export-keys RESIDENCE_ID FILE [BASE]: writes the CSV file of the residence's keys
+// (as the residence screen exports it) from the configured database, or from BASE.
+#include "keys/ExportCles.h"
 #include "shell/Demarrage.h"
 #include "shell/Fichiers.h"
+#include "store/Base.h"
+#include "store/Requete.h"
 #include "store/Schema.h"
 
 #include <QCoreApplication>
@@ -25,6 +31,11 @@ QString raison(const store::Diagnostic& d) {
         return QStringLiteral("made by a newer version of the program");
     case store::EtatBase::Etrangere:
         return QStringLiteral("not a database of this program");
+    case store::EtatBase::VersionAncienne:
+        return QStringLiteral("made by an older version of the program; run portiva-base FILE "
+                              "to bring it up to date");
+    case store::EtatBase::Absente:
+        return QStringLiteral("no such file");
     default:
         return QStringLiteral("cannot be opened as a database (%1)").arg(d.detail);
     }
@@ -35,14 +46,57 @@ QString baseConfiguree() {
     return cheminApplication(LireIni(ini, QStringLiteral("System"), QStringLiteral("Base"),
                                      QStringLiteral("base.mdb"), false));
 }
+const char* const kUsage = "usage: portiva-base [FICHIER]\n"
+                           "       portiva-base --export-keys RESIDENCE_ID FICHIER_CSV [FICHIER]\n";
+
+// Exports the keys of residence `args[2]` to `args[3]`, from the database `args[4]` or the
+// configured one, which is only read.
+int exporterCles(const QStringList& args, QTextStream& erreur) {
+    bool nombre = false;
+    const qint32 idRes = args.at(2).toInt(&nombre);
+    if (!nombre || idRes <= 0) {
+        erreur << kUsage;
+        return 2;
+    }
+    if (args.size() < 5)
+        choisirDossierApplication(false);
+    const QString chemin = args.size() == 5 ? args.at(4) : baseConfiguree();
+    const store::Diagnostic d = store::ouvrirBase(chemin, {});
+    if (!d) {
+        erreur << "portiva-base: " << chemin << ": " << raison(d) << "\n";
+        return 1;
+    }
+    const auto existe =
+        store::existe(QStringLiteral("SELECT 1 FROM Residence WHERE ID = ?"), {idRes});
+    QString pourquoi;
+    if (!existe)
+        pourquoi = existe.erreur();
+    else if (!*existe)
+        pourquoi = QStringLiteral("no residence %1").arg(idRes);
+    else if (!exportcles::exporterCles(idRes, args.at(3), &pourquoi) && pourquoi.isEmpty())
+        pourquoi = QStringLiteral("the file could not be written");
+    store::fermerBase();
+    if (!pourquoi.isEmpty()) {
+        erreur << "portiva-base: " << pourquoi << "\n";
+        return 1;
+    }
+    return 0;
+}
 } // namespace
 
 int main(int argc, char* argv[]) {
     QCoreApplication app(argc, argv);
     QTextStream erreur(stderr);
     const QStringList args = app.arguments();
+    if (args.size() >= 2 && args.at(1) == QLatin1String("--export-keys")) {
+        if (args.size() < 4 || args.size() > 5) {
+            erreur << kUsage;
+            return 2;
+        }
+        return exporterCles(args, erreur);
+    }
     if (args.size() > 2) {
-        erreur << "usage: portiva-base [FICHIER]\n";
+        erreur << kUsage;
         return 2;
     }
     if (args.size() < 2)

@@ -6,6 +6,7 @@
 #include "store/Requete.h"
 #include "store/Schema.h"
 
+#include <QDateTime>
 #include <QFile>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -61,14 +62,17 @@ public:
         , m_autoAcces(db, "INSERT INTO AutoAcces (IDAUTORIS, IDACCES, LECT, C1, C2) "
                           "VALUES (?, ?, ?, ?, ?)")
         , m_appart(db, "INSERT INTO Appart (IDCAGE, NOM, COMMENTS) VALUES (?, ?, '')")
-        , m_cle(db,
-                "INSERT INTO Cles (IDAPPART, SERIALGRAVE, SERIALFLASH, SERIALTAG, TYPE, "
-                "COULEUR, HF, APB, IDAUTORIS, IDPLAGE) VALUES (?, ?, '', ?, ?, ?, ?, 0, ?, -1)") {}
+        , m_cle(db, "INSERT INTO Cles (IDAPPART, SERIALGRAVE, SERIALFLASH, SERIALTAG, TYPE, "
+                    "COULEUR, HF, APB, IDAUTORIS, IDPLAGE) VALUES (?, ?, '', ?, ?, ?, ?, 0, ?, -1)")
+        , m_journal(db, "INSERT INTO JournalCles (DATEHEURE, IDGEST, GESTIONNAIRE, ECRAN, SERIAL, "
+                        "TYPE, COULEUR, IDCLE, IDAPPART, IDRES, RESIDENCE, CAGE, APPART, "
+                        "IDAUTORIS, CODESPROX, RESULTAT) VALUES (?, ?, 'bench', 'PTV0007', ?, ?, "
+                        "?, ?, ?, ?, ?, ?, ?, ?, ?, 'PROGRAMMEE')") {}
 
     bool ok() const {
         return m_residence.ok() && m_cage.ok() && m_centrale.ok() && m_bornier.ok() &&
                m_acces.ok() && m_lien.ok() && m_autorisation.ok() && m_autoAcces.ok() &&
-               m_appart.ok() && m_cle.ok();
+               m_appart.ok() && m_cle.ok() && m_journal.ok();
     }
 
     // A residence with its stairwell, doors, two authorisations, apartments and keys.
@@ -91,12 +95,12 @@ public:
                 m_autoAcces.inserer({hall, acces[p], 1, 0, id});
         }
         for (int a = 1; a <= appartements; ++a) {
-            const qint32 appart =
-                m_appart.inserer({*idCage, QStringLiteral("%1%2")
-                                               .arg(QChar('A' + (a - 1) / 100 % 26))
-                                               .arg((a - 1) % 100 + 1, 2, 10, QLatin1Char('0'))});
+            const QString nomAppart = QStringLiteral("%1%2")
+                                          .arg(QChar('A' + (a - 1) / 100 % 26))
+                                          .arg((a - 1) % 100 + 1, 2, 10, QLatin1Char('0'));
+            const Lieu lieu{idGest, id, nom, m_appart.inserer({*idCage, nomAppart}), nomAppart};
             for (int c = 0; c < cles; ++c)
-                cle(appart, a % 2 ? tous : hall);
+                cle(lieu, a % 2 ? tous : hall);
         }
         return id;
     }
@@ -113,17 +117,33 @@ private:
         return acces;
     }
 
-    void cle(qint32 appart, qint32 autorisation) {
+    struct Lieu {
+        qint32 idGest;
+        qint32 idRes;
+        QString residence; // its stairwell has the same name
+        qint32 appart;
+        QString nomAppart;
+    };
+
+    // A key and the journal row of its programming.
+    void cle(const Lieu& lieu, qint32 autorisation) {
         ++m_cles;
         const int type = kTypes[m_cles % std::size(kTypes)];
         const QString serie = QStringLiteral("%1").arg(m_cles, 8, 16, QLatin1Char('0')).toUpper();
-        m_cle.inserer({appart, serie, serie, type, QString::number(m_cles % 18), type == 41 ? 1 : 0,
-                       autorisation});
+        const QString couleur = QString::number(m_cles % 18);
+        const qint32 id = m_cle.inserer(
+            {lieu.appart, serie, serie, type, couleur, type == 41 ? 1 : 0, autorisation});
+        const QString date = QDateTime(QDate(2025, 1, 1), QTime(8, 0), Qt::UTC)
+                                 .addSecs(m_cles * 60)
+                                 .toString(Qt::ISODateWithMs);
+        m_journal.inserer({date, lieu.idGest, serie, type, couleur, id, lieu.appart, lieu.idRes,
+                           lieu.residence, lieu.residence, lieu.nomAppart, autorisation,
+                           QStringLiteral("01 0A0B0C0D 02 0A0B0C0E 03 0A0B0C0F")});
     }
 
     QSqlDatabase m_db;
     Insertion m_residence, m_cage, m_centrale, m_bornier, m_acces, m_lien, m_autorisation,
-        m_autoAcces, m_appart, m_cle;
+        m_autoAcces, m_appart, m_cle, m_journal;
     qint64 m_cles = 0;
 };
 

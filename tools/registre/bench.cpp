@@ -5,6 +5,9 @@
 // rows painted, and the scroll to the last row.
 #include "GenerateurBase.h"
 
+#include "keys/Journal.h"
+#include "keys/VueJournal.h"
+
 #include "registry/Ecrans.h"
 #include "registry/Residences.h"
 #include "reports/Ecrans.h"
@@ -30,6 +33,7 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTableView>
+#include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTextStream>
 
@@ -322,6 +326,55 @@ void mesurerRecherche(const Mesureur& mesurer, Brut& brut, qint32 idGest, qint32
 
 } // namespace
 
+// The journal of key programming: a key's history window and an apartment's history grid, each
+// read and painted, against the bare read of the same journal rows.
+void mesurerHistoriques(const Mesureur& mesurer, Brut& brut, qint32 appart) {
+    store::Requete q(QStringLiteral("SELECT ID, SERIALGRAVE FROM Cles WHERE IDAPPART = ? "
+                                    "ORDER BY ID LIMIT 1"),
+                     {appart});
+    if (!q.suivant())
+        return;
+    const qint32 idCle = q.entier(QStringLiteral("ID"));
+    const QString serie = q.texte(QStringLiteral("SERIALGRAVE"));
+    const int lignes = entier(QStringLiteral("SELECT count(*) FROM JournalCles"));
+    QWidget* fenetre = QApplication::activeWindow();
+    const auto ouvrirHistorique = [&](qint32 id, const QString& s) {
+        return chronometrer([&] {
+            FenetreHistorique* h = afficherHistoriqueCle(fenetre, id, s);
+            QCoreApplication::processEvents();
+            if (h)
+                h->grille()->repaint();
+            delete h;
+        });
+    };
+    mesurer(
+        QStringLiteral("key history window (%1 journal rows in the database)").arg(lignes),
+        [&] { return ouvrirHistorique(idCle, serie); },
+        [&] { return ouvrirHistorique(0, QStringLiteral("--------")); },
+        [&] {
+            brut.executer("SELECT * FROM JournalCles WHERE IDCLE = ? ORDER BY ID DESC", idCle);
+        });
+    QTableWidget grille;
+    preparerGrilleJournal(&grille);
+    grille.resize(1000, 300);
+    grille.show();
+    const auto historiqueAppart = [&](qint32 id) {
+        return chronometrer([&] {
+            const auto entrees = journal::historiqueAppartement(id);
+            remplirGrilleJournal(&grille, entrees ? *entrees : QList<journal::Entree>());
+            grille.repaint();
+        });
+    };
+    mesurer(
+        QStringLiteral("apartment history (%1 rows)")
+            .arg(entier(QStringLiteral("SELECT count(*) FROM JournalCles WHERE IDAPPART = ?"),
+                        {appart})),
+        [&] { return historiqueAppart(appart); }, [&] { return historiqueAppart(0); },
+        [&] {
+            brut.executer("SELECT * FROM JournalCles WHERE IDAPPART = ? ORDER BY ID DESC", appart);
+        });
+}
+
 int main(int argc, char* argv[]) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -425,6 +478,8 @@ int main(int argc, char* argv[]) {
         }
         mesures().push_back(m);
     };
+
+    mesurerHistoriques(mesurer, brut, appart);
 
     if (!options.isSet(rechercheSeule)) {
         mesurer(

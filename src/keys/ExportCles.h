@@ -1,0 +1,25 @@
+// The export of a residence's keys and of its journal of key programming as CSV files, for the
+// residence screen and `portiva-base --export-keys`.
+#pragma once
+
+#include "store/Resultat.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+namespace exportcles {
+
+// The residence's keys, a heading row first: stairwell, apartment, serial, type, colour name,
+// authorisation, date (UTC ISO 8601) and manager of the key's last successful programming. In
+// stairwell, apartment and key order.
+store::Resultat<QList<QStringList>> lignesCles(qint32 idRes);
+// Every journal row of the residence's keys, oldest first, a heading row first.
+store::Resultat<QList<QStringList>> lignesJournal(qint32 idRes);
+
+// Reads and writes one of the lists above to `chemin`, whole or not at all; false with the
+// database's or the system's reason in `erreur`.
+bool exporterCles(qint32 idRes, const QString& chemin, QString* erreur);
+bool exporterJournal(qint32 idRes, const QString& chemin, QString* erreur);
+
+} // namespace exportcles
