@@ -2,6 +2,7 @@
 #include "EnvironnementTest.h"
 
 #include "store/Base.h"
+#include "store/Dialecte.h"
 #include "store/Requete.h"
 #include "store/Schema.h"
 
@@ -32,6 +33,8 @@ private slots:
     void compteEnreg();
     void transactionAnnuleeSansValidation();
     void ouvertureRefuseeHorsBasePortiva();
+    void baseAutreVersionOuAutreProgrammeRefusee_data();
+    void baseAutreVersionOuAutreProgrammeRefusee();
     void miseAJourIdempotenteEtRefusDesAutresBases();
 
 private:
@@ -71,7 +74,9 @@ void TestStore::chaqueTableAToutesSesColonnes() {
     QFETCH(QString, table);
     QFETCH(QStringList, colonnes);
     // Table names are matched without regard to case, as the screens spell them variously.
-    const QSqlRecord enregistrement = base().record(table.toUpper());
+    Requete q(QStringLiteral("SELECT * FROM %1 WHERE 1 = 0").arg(table.toUpper()));
+    QVERIFY2(q.ok(), qPrintable(q.erreur()));
+    const QSqlRecord enregistrement = q.sql().record();
     QVERIFY2(!enregistrement.isEmpty(), qPrintable(table));
     for (const QString& c : colonnes)
         QVERIFY2(enregistrement.contains(c.toLower()), qPrintable(table + "." + c));
@@ -167,15 +172,50 @@ void TestStore::ouvertureRefuseeHorsBasePortiva() {
     QVERIFY(!ouvrirBase(m_env->chemin("etrangere.mdb"), {}, "autre"));
     QVERIFY(!QSqlDatabase::contains("autre"));
     // Ours opens.
-    QVERIFY(ouvrirBase(m_env->chemin("base.mdb"), {}, "autre"));
+    QVERIFY(ouvrirBase(m_env->emplacement(), {}, "autre"));
     fermerBase("autre");
+}
+
+void TestStore::baseAutreVersionOuAutreProgrammeRefusee_data() {
+    QTest::addColumn<int>("application");
+    QTest::addColumn<int>("version");
+    QTest::addColumn<int>("etat");
+    QTest::addColumn<QString>("sql");
+    QTest::newRow("newer version") << schema::kApplicationId << schema::kVersion + 1
+                                   << int(EtatBase::VersionPlusRecente) << "";
+    // Version 1 had no key journal.
+    QTest::newRow("older version") << schema::kApplicationId << 1 << int(EtatBase::VersionAncienne)
+                                   << "DROP TABLE JournalCles";
+    QTest::newRow("another program")
+        << 0x12345678 << schema::kVersion << int(EtatBase::Etrangere) << "";
+}
+
+// The mark of the database (the file's header, or the server's table) decides, on either store.
+void TestStore::baseAutreVersionOuAutreProgrammeRefusee() {
+    QFETCH(int, application);
+    QFETCH(int, version);
+    QFETCH(int, etat);
+    QFETCH(QString, sql);
+    {
+        Transaction t;
+        QVERIFY(sql.isEmpty() || executer(sql));
+        QVERIFY(dialecte::ecrireMarque(base(), application, version));
+        QVERIFY(t.valider());
+    }
+    fermerBase();
+    const Diagnostic d = ouvrirBase(m_env->emplacement(), {});
+    QCOMPARE(int(d.etat), etat);
+    QVERIFY(!baseOuverte());
+    // The schema tool changes nothing in a newer or a foreign database.
+    const bool miseAJour = bool(schema::creerOuMettreAJour(m_env->emplacement()));
+    QCOMPARE(miseAJour, d.etat == EtatBase::VersionAncienne);
 }
 
 void TestStore::miseAJourIdempotenteEtRefusDesAutresBases() {
     inserer("Residence", {{"NOM", "Gardée"}});
     fermerBase();
-    QVERIFY(schema::creerOuMettreAJourFichier(m_env->chemin("base.mdb")));
-    QVERIFY(ouvrirBase(m_env->chemin("base.mdb"), {}));
+    QVERIFY(schema::creerOuMettreAJour(m_env->emplacement()));
+    QVERIFY(ouvrirBase(m_env->emplacement(), {}));
     QCOMPARE(Requete("SELECT * FROM Residence").nombre(), 1);
 
     m_env->ecrireFichier("texte.mdb", "ceci n'est pas une base");
