@@ -45,6 +45,10 @@ Emplacement Emplacement::depuisArgument(const QString& argument) {
     const QUrlQuery parametres(uri);
     if (parametres.hasQueryItem(QStringLiteral("host")))
         e.serveur = parametres.queryItemValue(QStringLiteral("host"), QUrl::FullyDecoded);
+    if (parametres.hasQueryItem(QStringLiteral("port")))
+        e.port = qMax(0, parametres.queryItemValue(QStringLiteral("port")).toInt());
+    if (parametres.hasQueryItem(QStringLiteral("user")))
+        e.utilisateur = parametres.queryItemValue(QStringLiteral("user"), QUrl::FullyDecoded);
     e.service = parametres.queryItemValue(QStringLiteral("service"), QUrl::FullyDecoded);
     e.sslMode = parametres.queryItemValue(QStringLiteral("sslmode"), QUrl::FullyDecoded);
     return e;

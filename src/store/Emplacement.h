@@ -24,8 +24,8 @@ struct Emplacement {
 
     static Emplacement fichier(const QString& chemin);
     // A database named on a command line: a PostgreSQL URI
-    // ("postgresql://user@server:port/database?sslmode=require", a socket folder as `?host=`,
-    // `?service=`), anything else a file path.
+    // ("postgresql://user@server:port/database?sslmode=require"; `?host=` (a socket folder),
+    // `?port=`, `?user=`, `?service=` as well), anything else a file path.
     static Emplacement depuisArgument(const QString& argument);
     bool estServeur() const { return type == Type::PostgreSQL; }
     // The connection parameters other than host, port, database and user, as the client library

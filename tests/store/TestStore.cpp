@@ -7,6 +7,7 @@
 #include "store/Schema.h"
 
 #include <QFile>
+#include <QProcess>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QTest>
@@ -36,6 +37,7 @@ private slots:
     void baseAutreVersionOuAutreProgrammeRefusee_data();
     void baseAutreVersionOuAutreProgrammeRefusee();
     void miseAJourIdempotenteEtRefusDesAutresBases();
+    void outilBaseSurServeurCreeMetAJourOuRefuse();
 
 private:
     std::unique_ptr<EnvironnementTest> m_env;
@@ -220,6 +222,42 @@ void TestStore::miseAJourIdempotenteEtRefusDesAutresBases() {
 
     m_env->ecrireFichier("texte.mdb", "ceci n'est pas une base");
     QVERIFY(!schema::creerOuMettreAJourFichier(m_env->chemin("texte.mdb")));
+}
+
+// portiva-base on a server: the database is its owner's to make; the tool makes the tables in it,
+// then finds it up to date, and refuses one of a newer version or a server it cannot reach.
+void TestStore::outilBaseSurServeurCreeMetAJourOuRefuse() {
+    if (!EnvironnementTest::surServeur())
+        QSKIP("needs the PostgreSQL test server (the _pg run)");
+    const auto lancer = [](const QString& base, QString* sortie) {
+        QProcess outil;
+        outil.setProcessChannelMode(QProcess::MergedChannels);
+        outil.start(QStringLiteral(PORTIVA_APP_DIR "/portiva-base"), {base});
+        if (!outil.waitForFinished(60000))
+            return -1;
+        *sortie = QString::fromUtf8(outil.readAll());
+        return outil.exitStatus() == QProcess::NormalExit ? outil.exitCode() : -1;
+    };
+    const auto uri = [](const Emplacement& e, const QString& serveur) {
+        return QStringLiteral("postgresql:///%1?host=%2&port=%3&user=%4")
+            .arg(e.nomBase, serveur)
+            .arg(e.port)
+            .arg(e.utilisateur);
+    };
+    const Emplacement e = EnvironnementTest::baseServeurVide();
+    QString sortie;
+    QCOMPARE(lancer(uri(e, e.serveur), &sortie), 0);
+    QVERIFY2(sortie.startsWith("Base créée"), qPrintable(sortie));
+    QCOMPARE(lancer(uri(e, e.serveur), &sortie), 0);
+    QVERIFY2(sortie.startsWith("Base à jour"), qPrintable(sortie));
+    QVERIFY(ouvrirBase(e, {}));
+    QVERIFY(executer("UPDATE PortivaBase SET VERSION = VERSION + 1"));
+    fermerBase();
+    QCOMPARE(lancer(uri(e, e.serveur), &sortie), 1);
+    QVERIFY2(sortie.contains("made by a newer version of the program"), qPrintable(sortie));
+    // No server listens in the test's own folder.
+    QCOMPARE(lancer(uri(e, m_env->dossier()), &sortie), 1);
+    QVERIFY2(sortie.contains("cannot connect to the server"), qPrintable(sortie));
 }
 
 QTEST_GUILESS_MAIN(TestStore)

@@ -95,6 +95,14 @@ store::Emplacement EnvironnementTest::serveurTest(const QString& nomBase) {
     return e;
 }
 
+store::Emplacement EnvironnementTest::baseServeurVide() {
+    store::fermerBase();
+    QString erreur;
+    if (!viderBaseDuProcessus(&erreur))
+        qWarning() << "test server database not emptied:" << erreur;
+    return serveurTest(baseDuProcessus());
+}
+
 store::Emplacement EnvironnementTest::emplacement() const {
     if (surServeur())
         return serveurTest(baseDuProcessus());
@@ -143,9 +151,7 @@ void EnvironnementTest::copierLangues() {
 void EnvironnementTest::creerBase(const QString& relatif) {
     QString erreur;
     if (surServeur() && relatif == QLatin1String("base.mdb")) {
-        store::fermerBase();
-        QVERIFY2(viderBaseDuProcessus(&erreur), qPrintable(erreur));
-        QVERIFY2(store::schema::creerOuMettreAJour(emplacement(), &erreur), qPrintable(erreur));
+        QVERIFY2(store::schema::creerOuMettreAJour(baseServeurVide(), &erreur), qPrintable(erreur));
         return;
     }
     QDir().mkpath(QFileInfo(chemin(relatif)).path());

@@ -29,6 +29,10 @@ public:
     // the main one; only when surServeur().
     static store::Emplacement serveurTest(const QString& nomBase);
 
+    // This process's database on the test server, emptied of every table; only when
+    // surServeur().
+    static store::Emplacement baseServeurVide();
+
     // Creates an empty database of the current schema at `relatif` (default base.mdb). On the
     // server store, the main database base.mdb is this test process's database on the server,
     // emptied and made anew; any other name stays a file.
