@@ -5,12 +5,17 @@
 #include "store/Base.h"
 #include "store/Requete.h"
 
+#include <QElapsedTimer>
 #include <QHash>
+#include <QSet>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QStringList>
 #include <QStringMatcher>
+#include <QVariantList>
 
 #include <algorithm>
+#include <limits>
 #include <numeric>
 
 namespace recherche {
@@ -51,69 +56,6 @@ const QString kJointureGestionnaire =
     QStringLiteral("JOIN Cage c ON c.ID = a.IDCAGE JOIN Residence r ON r.ID = c.IDRES "
                    "WHERE r.IDGEST = ?");
 
-bool lireCages(ClesGestionnaire& cles, qint32 idGest, QString& erreur) {
-    QSqlQuery q(store::base());
-    if (!lire(q,
-              QStringLiteral("SELECT c.ID, c.NOM, r.ID, r.NOM FROM Cage c "
-                             "JOIN Residence r ON r.ID = c.IDRES WHERE r.IDGEST = ?"),
-              idGest, erreur))
-        return false;
-    QHash<qint32, int> residences;
-    while (q.next()) {
-        const qint32 idRes = q.value(2).toInt();
-        auto r = residences.find(idRes);
-        if (r == residences.end()) {
-            r = residences.insert(idRes, int(cles.residences.size()));
-            cles.residences.push_back({idRes, q.value(3).toString()});
-        }
-        cles.cages.push_back({q.value(0).toInt(), *r, q.value(1).toString()});
-    }
-    return finDeLecture(q, erreur);
-}
-
-bool lireApparts(ClesGestionnaire& cles, qint32 idGest, QString& erreur) {
-    QHash<qint32, int> cages;
-    cages.reserve(qsizetype(cles.cages.size()));
-    for (std::size_t i = 0; i < cles.cages.size(); ++i)
-        cages.insert(cles.cages[i].id, int(i));
-    QSqlQuery q(store::base());
-    if (!lire(q,
-              QStringLiteral("SELECT a.ID, a.IDCAGE, a.NOM FROM Appart a ") + kJointureGestionnaire,
-              idGest, erreur))
-        return false;
-    while (q.next()) {
-        const auto cage = cages.constFind(q.value(1).toInt());
-        if (cage != cages.cend())
-            cles.apparts.push_back({q.value(0).toInt(), *cage, q.value(2).toString()});
-    }
-    return finDeLecture(q, erreur);
-}
-
-bool lireCles(ClesGestionnaire& cles, qint32 idGest, QString& erreur) {
-    QHash<qint32, int> apparts;
-    apparts.reserve(qsizetype(cles.apparts.size()));
-    for (std::size_t i = 0; i < cles.apparts.size(); ++i)
-        apparts.insert(cles.apparts[i].id, int(i));
-    QSqlQuery q(store::base());
-    if (!lire(q,
-              QStringLiteral("SELECT k.ID, k.IDAPPART, k.SERIALGRAVE, k.COULEUR FROM Cles k "
-                             "JOIN Appart a ON a.ID = k.IDAPPART ") +
-                  kJointureGestionnaire,
-              idGest, erreur))
-        return false;
-    cles.cles.reserve(std::size_t(apparts.size()) * 3);
-    while (q.next()) {
-        const auto appart = apparts.constFind(q.value(1).toInt());
-        if (appart == apparts.cend())
-            continue;
-        const std::optional<int> couleur = codeCouleur(q.value(3));
-        const QString serie = q.value(2).toString();
-        cles.cles.push_back(
-            {q.value(0).toInt(), *appart, serie, serie.toUpper(), qint16(couleur.value_or(-1))});
-    }
-    return finDeLecture(q, erreur);
-}
-
 // Rank of each apartment in residence, stairwell and apartment name order (letter case ignored;
 // equal names keep the order of their identifiers).
 std::vector<int> rangsApparts(const ClesGestionnaire& cles) {
@@ -141,9 +83,10 @@ std::vector<int> rangsApparts(const ClesGestionnaire& cles) {
     });
 }
 
-// A serial's first eight characters in upper case packed into two integers, so that most
-// comparisons of the sort are two integer comparisons; longer serials compare in full when their
-// first eight characters are equal.
+// A serial's first eight characters, case folded as the comparison of longer serials and the
+// database's case-blind order fold them, packed into two integers, so that most comparisons of the
+// sort are two integer comparisons; longer serials compare in full when their first eight
+// characters are equal.
 struct CleSerie {
     quint64 debut = 0;
     quint64 suite = 0;
@@ -152,7 +95,7 @@ struct CleSerie {
     explicit CleSerie(const QString& serie)
         : longue(serie.size() > 8) {
         for (qsizetype i = 0; i < 8; ++i) {
-            const quint64 c = i < serie.size() ? serie[i].toUpper().unicode() : 0;
+            const quint64 c = i < serie.size() ? serie[i].toCaseFolded().unicode() : 0;
             (i < 4 ? debut : suite) = ((i < 4 ? debut : suite) << 16) | c;
         }
     }
@@ -223,19 +166,294 @@ Lecture<QList<ResidenceCage>> lireResidencesCages(qint32 idGest) {
     return lecture;
 }
 
-Lecture<ClesGestionnaire> lireClesGestionnaire(qint32 idGest) {
-    Lecture<ClesGestionnaire> lecture;
-    // The three reads see one state of the database.
+namespace {
+
+// Whether the key `k` is one of manager `?`'s: a condition the database can test key by key while
+// it walks its serial index, so that the first keys in serial order come without ordering them all.
+const QString kCleDuGestionnaire =
+    QStringLiteral("EXISTS (SELECT 1 FROM Appart a JOIN Cage c ON c.ID = a.IDCAGE "
+                   "JOIN Residence r ON r.ID = c.IDRES WHERE a.ID = k.IDAPPART AND r.IDGEST = ?)");
+
+// The first `lignes` keys of the manager in serial order, their `appart` holding the apartment's
+// identifier.
+bool lirePremieresSeries(std::vector<Cle>& cles, qint32 idGest, int lignes, QString& erreur) {
+    QSqlQuery q(store::base());
+    q.setForwardOnly(true);
+    if (!q.prepare(QStringLiteral("SELECT k.ID, k.IDAPPART, k.SERIALGRAVE, k.COULEUR FROM Cles k "
+                                  "WHERE ") +
+                   kCleDuGestionnaire + QStringLiteral(" ORDER BY k.SERIALGRAVE DESC LIMIT ?"))) {
+        erreur = q.lastError().text();
+        return false;
+    }
+    q.addBindValue(idGest);
+    q.addBindValue(lignes);
+    if (!q.exec()) {
+        erreur = q.lastError().text();
+        return false;
+    }
+    while (q.next()) {
+        const QString serie = q.value(2).toString();
+        cles.push_back({q.value(0).toInt(), q.value(1).toInt(), serie, serie.toUpper(),
+                        qint16(codeCouleur(q.value(3)).value_or(-1))});
+    }
+    return finDeLecture(q, erreur);
+}
+
+// Drops the last keys that share their serial: keys of that serial may remain unread.
+void retirerDerniereSerie(std::vector<Cle>& cles) {
+    const CleSerie derniere(cles.back().serie);
+    const QString texte = cles.back().serie;
+    while (!cles.empty() &&
+           comparerSeries(CleSerie(cles.back().serie), cles.back().serie, derniere, texte) == 0)
+        cles.pop_back();
+}
+
+// The apartments, stairwells and residences of `cles` (whose `appart` holds the apartment's
+// identifier on entry, its index in `resultat.apparts` on return).
+bool lireLieux(ClesGestionnaire& resultat, std::vector<Cle> cles, QString& erreur) {
+    QSet<qint32> vus;
+    QStringList marques;
+    QVariantList ids;
+    for (const Cle& c : cles) {
+        if (vus.contains(c.appart))
+            continue;
+        vus.insert(c.appart);
+        ids.append(c.appart);
+        marques.append(QStringLiteral("?"));
+    }
+    if (ids.isEmpty())
+        return true;
+    QSqlQuery q(store::base());
+    q.setForwardOnly(true);
+    if (!q.prepare(QStringLiteral("SELECT a.ID, a.NOM, c.ID, c.NOM, r.ID, r.NOM FROM Appart a "
+                                  "JOIN Cage c ON c.ID = a.IDCAGE JOIN Residence r ON "
+                                  "r.ID = c.IDRES WHERE a.ID IN (%1)")
+                       .arg(marques.join(QLatin1Char(','))))) {
+        erreur = q.lastError().text();
+        return false;
+    }
+    for (const QVariant& id : std::as_const(ids))
+        q.addBindValue(id);
+    if (!q.exec()) {
+        erreur = q.lastError().text();
+        return false;
+    }
+    QHash<qint32, int> residences;
+    QHash<qint32, int> cages;
+    QHash<qint32, int> apparts;
+    while (q.next()) {
+        const qint32 idRes = q.value(4).toInt();
+        auto r = residences.find(idRes);
+        if (r == residences.end()) {
+            r = residences.insert(idRes, int(resultat.residences.size()));
+            resultat.residences.push_back({idRes, q.value(5).toString()});
+        }
+        const qint32 idCage = q.value(2).toInt();
+        auto c = cages.find(idCage);
+        if (c == cages.end()) {
+            c = cages.insert(idCage, int(resultat.cages.size()));
+            resultat.cages.push_back({idCage, *r, q.value(3).toString()});
+        }
+        apparts.insert(q.value(0).toInt(), int(resultat.apparts.size()));
+        resultat.apparts.push_back({q.value(0).toInt(), *c, q.value(1).toString()});
+    }
+    if (!finDeLecture(q, erreur))
+        return false;
+    for (Cle& c : cles) {
+        const auto appart = apparts.constFind(c.appart);
+        if (appart == apparts.cend())
+            continue;
+        c.appart = *appart;
+        resultat.cles.push_back(std::move(c));
+    }
+    return true;
+}
+
+// Every key of the manager, read at once.
+Lecture<ClesGestionnaire> lireToutes(qint32 idGest) {
+    LectureCles lecture(idGest);
+    while (!lecture.avancer(std::numeric_limits<qint64>::max())) {
+    }
+    return lecture.prendre();
+}
+
+bool compterCles(qint32 idGest, int& total, QString& erreur) {
+    QSqlQuery q(store::base());
+    if (!lire(q,
+              QStringLiteral("SELECT count(*) FROM Cles k JOIN Appart a ON a.ID = k.IDAPPART ") +
+                  kJointureGestionnaire,
+              idGest, erreur))
+        return false;
+    total = q.next() ? q.value(0).toInt() : 0;
+    return finDeLecture(q, erreur);
+}
+
+} // namespace
+
+Lecture<PremieresCles> lirePremieresCles(qint32 idGest, const Decoupage& decoupage) {
+    Lecture<PremieresCles> lecture;
+    PremieresCles& premieres = lecture.valeur;
+    // The count and the rows see one state of the database.
     store::Transaction transaction;
     QString erreur;
-    if (!lireCages(lecture.valeur, idGest, erreur) ||
-        !lireApparts(lecture.valeur, idGest, erreur) || !lireCles(lecture.valeur, idGest, erreur)) {
+    bool ok = compterCles(idGest, premieres.total, erreur);
+    // The walk of the serial index passes over the other managers' keys: a manager with few keys
+    // among many has them read at once instead.
+    if (ok && premieres.total <= decoupage.luesDUnCoup) {
+        auto lues = lireToutes(idGest);
+        ok = lues.ok();
+        erreur = lues.erreur;
+        premieres.cles = std::move(lues.valeur);
+        premieres.complete = true;
+    } else if (ok) {
+        std::vector<Cle> cles;
+        ok = lirePremieresSeries(cles, idGest, decoupage.lignes, erreur);
+        premieres.complete = int(cles.size()) < decoupage.lignes;
+        if (ok && !premieres.complete)
+            retirerDerniereSerie(cles);
+        ok = ok && lireLieux(premieres.cles, std::move(cles), erreur);
+        if (ok)
+            ordonner(premieres.cles);
+    }
+    if (!ok) {
         lecture.erreur = messageOuDefaut(erreur);
         lecture.valeur = {};
         return lecture;
     }
-    ordonner(lecture.valeur);
+    if (premieres.complete)
+        premieres.total = int(premieres.cles.cles.size());
     return lecture;
+}
+
+LectureCles::LectureCles(qint32 idGest)
+    : m_idGest(idGest) {}
+
+LectureCles::~LectureCles() = default;
+
+bool LectureCles::avancer(qint64 budgetMs) {
+    QElapsedTimer chrono;
+    chrono.start();
+    int lues = 0;
+    while (m_etape != Etape::Finie) {
+        if (!m_requete && !ouvrirEtape())
+            return true;
+        while (m_requete->next()) {
+            lireLigne();
+            // The clock is read every few hundred rows only: it costs as much as a row.
+            if (++lues % 256 == 0 && chrono.elapsed() >= budgetMs)
+                return false;
+        }
+        terminerEtape();
+    }
+    return true;
+}
+
+bool LectureCles::ouvrirEtape() {
+    static const QString sql[] = {
+        QStringLiteral("SELECT c.ID, c.NOM, r.ID, r.NOM FROM Cage c "
+                       "JOIN Residence r ON r.ID = c.IDRES WHERE r.IDGEST = ?"),
+        QStringLiteral("SELECT a.ID, a.IDCAGE, a.NOM FROM Appart a ") + kJointureGestionnaire,
+        QStringLiteral("SELECT k.ID, k.IDAPPART, k.SERIALGRAVE, k.COULEUR FROM Cles k "
+                       "JOIN Appart a ON a.ID = k.IDAPPART ") +
+            kJointureGestionnaire,
+    };
+    m_requete = std::make_unique<QSqlQuery>(store::base());
+    QString erreur;
+    if (!lire(*m_requete, sql[int(m_etape)], m_idGest, erreur)) {
+        echouer(erreur);
+        return false;
+    }
+    return true;
+}
+
+void LectureCles::lireLigne() {
+    const QSqlQuery& q = *m_requete;
+    switch (m_etape) {
+    case Etape::Cages: {
+        const qint32 idRes = q.value(2).toInt();
+        auto r = m_residences.find(idRes);
+        if (r == m_residences.end()) {
+            r = m_residences.insert(idRes, int(m_cles.residences.size()));
+            m_cles.residences.push_back({idRes, q.value(3).toString()});
+        }
+        m_cles.cages.push_back({q.value(0).toInt(), *r, q.value(1).toString()});
+        break;
+    }
+    case Etape::Apparts: {
+        const auto cage = m_index.constFind(q.value(1).toInt());
+        if (cage != m_index.cend())
+            m_cles.apparts.push_back({q.value(0).toInt(), *cage, q.value(2).toString()});
+        break;
+    }
+    case Etape::Cles: {
+        const auto appart = m_index.constFind(q.value(1).toInt());
+        if (appart == m_index.cend())
+            break;
+        const std::optional<int> couleur = codeCouleur(q.value(3));
+        const QString serie = q.value(2).toString();
+        m_cles.cles.push_back(
+            {q.value(0).toInt(), *appart, serie, serie.toUpper(), qint16(couleur.value_or(-1))});
+        break;
+    }
+    case Etape::Finie:
+        break;
+    }
+}
+
+void LectureCles::terminerEtape() {
+    QString erreur;
+    if (!finDeLecture(*m_requete, erreur)) {
+        echouer(erreur);
+        return;
+    }
+    m_requete.reset();
+    // The next step finds the rows of this one by identifier.
+    const auto indexer = [this](const auto& elements) {
+        m_index.clear();
+        m_index.reserve(qsizetype(elements.size()));
+        for (std::size_t i = 0; i < elements.size(); ++i)
+            m_index.insert(elements[i].id, int(i));
+    };
+    switch (m_etape) {
+    case Etape::Cages:
+        m_residences.clear();
+        indexer(m_cles.cages);
+        m_etape = Etape::Apparts;
+        break;
+    case Etape::Apparts:
+        indexer(m_cles.apparts);
+        m_cles.cles.reserve(m_cles.apparts.size() * 3);
+        m_etape = Etape::Cles;
+        break;
+    case Etape::Cles:
+        m_index.clear();
+        ordonner(m_cles);
+        m_etape = Etape::Finie;
+        break;
+    case Etape::Finie:
+        break;
+    }
+}
+
+void LectureCles::echouer(const QString& erreur) {
+    m_requete.reset();
+    m_erreur = messageOuDefaut(erreur);
+    m_cles = {};
+    m_etape = Etape::Finie;
+}
+
+Lecture<ClesGestionnaire> LectureCles::prendre() {
+    Lecture<ClesGestionnaire> lecture;
+    lecture.erreur = m_erreur;
+    lecture.valeur = std::move(m_cles);
+    m_cles = {};
+    return lecture;
+}
+
+Lecture<ClesGestionnaire> lireClesGestionnaire(qint32 idGest) {
+    // Read at once, the three reads see one state of the database.
+    store::Transaction transaction;
+    return lireToutes(idGest);
 }
 
 std::vector<int> filtrer(const ClesGestionnaire& cles, const Filtres& filtres) {
