@@ -27,8 +27,6 @@ constexpr qint16 kOrigineRecherche = 2;
 constexpr int kHauteurLigne = 28;
 constexpr int kNombreCouleurs = 16; // the filter offers codes 0 to 15
 recherche::Decoupage decoupageLecture;
-// Each slice of the rest of the list is short enough for the screen to keep answering keys.
-constexpr qint64 kTrancheMs = 12;
 
 // The identifier behind the chosen entry of a filter whose first entry is "no filter".
 std::optional<qint32> idChoisi(const QComboBox* liste, const QList<qint32>& ids) {
@@ -152,7 +150,7 @@ void PTV0012::lireSuite() {
     // The screen closed meanwhile.
     if (!m_lecture)
         return;
-    if (!m_lecture->avancer(kTrancheMs)) {
+    if (!m_lecture->avancer(decoupageLecture.trancheMs)) {
         QTimer::singleShot(0, this, &PTV0012::lireSuite);
         return;
     }

@@ -85,6 +85,7 @@ Lecture<ClesGestionnaire> lireClesGestionnaire(qint32 idGest);
 struct Decoupage {
     int lignes = 100;       // rows shown first: a screenful and more
     int luesDUnCoup = 5000; // keys read at once, as fast as the first rows of a larger list
+    qint64 trancheMs = 12;  // each slice of the rest, short enough for keys typed to be answered
 };
 
 // The first rows of the list of every key of the manager, in search order, and the number of keys.
