@@ -22,19 +22,44 @@ namespace recherche {
 
 namespace {
 
-// A forward-only query (the driver keeps no copy of the rows read) run with `idGest` bound.
-bool lire(QSqlQuery& q, const QString& sql, qint32 idGest, QString& erreur) {
+// A forward-only query (the driver keeps no copy of the rows read) run with `valeurs` bound.
+bool lire(QSqlQuery& q, const QString& sql, const QVariantList& valeurs, QString& erreur) {
     q.setForwardOnly(true);
     if (!q.prepare(sql)) {
         erreur = q.lastError().text();
         return false;
     }
-    q.addBindValue(idGest);
+    for (const QVariant& valeur : valeurs)
+        q.addBindValue(valeur);
     if (!q.exec()) {
         erreur = q.lastError().text();
         return false;
     }
     return true;
+}
+
+bool lire(QSqlQuery& q, const QString& sql, qint32 idGest, QString& erreur) {
+    return lire(q, sql, QVariantList{idGest}, erreur);
+}
+
+// The key of a row whose first columns are the key's ID, IDAPPART, SERIALGRAVE and COULEUR.
+Cle cleDeLaLigne(const QSqlQuery& q, int appart) {
+    const QString serie = q.value(2).toString();
+    return {q.value(0).toInt(), appart, serie, serie.toUpper(),
+            qint16(codeCouleur(q.value(3)).value_or(-1))};
+}
+
+// The index in `cles.residences` of the residence of identifier `q.value(colonneId)`, added with
+// the name in `q.value(colonneNom)` when new.
+int indexResidence(ClesGestionnaire& cles, QHash<qint32, int>& index, const QSqlQuery& q,
+                   int colonneId, int colonneNom) {
+    const qint32 id = q.value(colonneId).toInt();
+    auto r = index.find(id);
+    if (r == index.end()) {
+        r = index.insert(id, int(cles.residences.size()));
+        cles.residences.push_back({id, q.value(colonneNom).toString()});
+    }
+    return *r;
 }
 
 // The message of a read that stopped part way (the database went away under it).
@@ -101,6 +126,24 @@ struct CleSerie {
     }
 };
 
+} // namespace
+
+// One key's place in the search order, made once per key rather than at each comparison.
+struct RangCle {
+    CleSerie serie;
+    int appart; // the rank of the key's apartment
+    qint32 id;
+    int index; // of the key in the list read
+
+    RangCle(const Cle& cle, const std::vector<int>& rangAppart, int indexCle)
+        : serie(cle.serie)
+        , appart(rangAppart[std::size_t(cle.appart)])
+        , id(cle.id)
+        , index(indexCle) {}
+};
+
+namespace {
+
 int comparerSeries(const CleSerie& a, const QString& texteA, const CleSerie& b,
                    const QString& texteB) {
     if (a.debut != b.debut)
@@ -113,32 +156,28 @@ int comparerSeries(const CleSerie& a, const QString& texteA, const CleSerie& b,
 }
 
 // Serial descending, then residence, stairwell and apartment names ascending.
-void ordonner(ClesGestionnaire& cles) {
-    const std::vector<int> rangAppart = rangsApparts(cles);
-    struct Tri {
-        CleSerie serie;
-        int rang;
-        int index;
-    };
-    std::vector<Tri> tri;
-    tri.reserve(cles.cles.size());
-    for (std::size_t i = 0; i < cles.cles.size(); ++i) {
-        const Cle& c = cles.cles[i];
-        tri.push_back({CleSerie(c.serie), rangAppart[std::size_t(c.appart)], int(i)});
-    }
-    const auto& liste = cles.cles;
-    std::sort(tri.begin(), tri.end(), [&liste](const Tri& a, const Tri& b) {
-        const int s = comparerSeries(a.serie, liste[std::size_t(a.index)].serie, b.serie,
-                                     liste[std::size_t(b.index)].serie);
+void trier(std::vector<RangCle>& rangs, const std::vector<Cle>& cles) {
+    std::sort(rangs.begin(), rangs.end(), [&cles](const RangCle& a, const RangCle& b) {
+        const int s = comparerSeries(a.serie, cles[std::size_t(a.index)].serie, b.serie,
+                                     cles[std::size_t(b.index)].serie);
         if (s != 0)
             return s > 0;
-        return std::pair(a.rang, liste[std::size_t(a.index)].id) <
-               std::pair(b.rang, liste[std::size_t(b.index)].id);
+        return std::pair(a.appart, a.id) < std::pair(b.appart, b.id);
     });
+}
+
+// Puts a few keys in search order at once.
+void ordonner(ClesGestionnaire& cles) {
+    const std::vector<int> rangAppart = rangsApparts(cles);
+    std::vector<RangCle> rangs;
+    rangs.reserve(cles.cles.size());
+    for (std::size_t i = 0; i < cles.cles.size(); ++i)
+        rangs.emplace_back(cles.cles[i], rangAppart, int(i));
+    trier(rangs, cles.cles);
     std::vector<Cle> ordonnees;
-    ordonnees.reserve(tri.size());
-    for (const Tri& t : tri)
-        ordonnees.push_back(std::move(cles.cles[std::size_t(t.index)]));
+    ordonnees.reserve(rangs.size());
+    for (const RangCle& r : rangs)
+        ordonnees.push_back(std::move(cles.cles[std::size_t(r.index)]));
     cles.cles = std::move(ordonnees);
 }
 
@@ -178,24 +217,14 @@ const QString kCleDuGestionnaire =
 // identifier.
 bool lirePremieresSeries(std::vector<Cle>& cles, qint32 idGest, int lignes, QString& erreur) {
     QSqlQuery q(store::base());
-    q.setForwardOnly(true);
-    if (!q.prepare(QStringLiteral("SELECT k.ID, k.IDAPPART, k.SERIALGRAVE, k.COULEUR FROM Cles k "
-                                  "WHERE ") +
-                   kCleDuGestionnaire + QStringLiteral(" ORDER BY k.SERIALGRAVE DESC LIMIT ?"))) {
-        erreur = q.lastError().text();
+    if (!lire(
+            q,
+            QStringLiteral("SELECT k.ID, k.IDAPPART, k.SERIALGRAVE, k.COULEUR FROM Cles k WHERE ") +
+                kCleDuGestionnaire + QStringLiteral(" ORDER BY k.SERIALGRAVE DESC LIMIT ?"),
+            {idGest, lignes}, erreur))
         return false;
-    }
-    q.addBindValue(idGest);
-    q.addBindValue(lignes);
-    if (!q.exec()) {
-        erreur = q.lastError().text();
-        return false;
-    }
-    while (q.next()) {
-        const QString serie = q.value(2).toString();
-        cles.push_back({q.value(0).toInt(), q.value(1).toInt(), serie, serie.toUpper(),
-                        qint16(codeCouleur(q.value(3)).value_or(-1))});
-    }
+    while (q.next())
+        cles.push_back(cleDeLaLigne(q, q.value(1).toInt()));
     return finDeLecture(q, erreur);
 }
 
@@ -224,35 +253,23 @@ bool lireLieux(ClesGestionnaire& resultat, std::vector<Cle> cles, QString& erreu
     if (ids.isEmpty())
         return true;
     QSqlQuery q(store::base());
-    q.setForwardOnly(true);
-    if (!q.prepare(QStringLiteral("SELECT a.ID, a.NOM, c.ID, c.NOM, r.ID, r.NOM FROM Appart a "
-                                  "JOIN Cage c ON c.ID = a.IDCAGE JOIN Residence r ON "
-                                  "r.ID = c.IDRES WHERE a.ID IN (%1)")
-                       .arg(marques.join(QLatin1Char(','))))) {
-        erreur = q.lastError().text();
+    if (!lire(q,
+              QStringLiteral("SELECT a.ID, a.NOM, c.ID, c.NOM, r.ID, r.NOM FROM Appart a "
+                             "JOIN Cage c ON c.ID = a.IDCAGE JOIN Residence r ON "
+                             "r.ID = c.IDRES WHERE a.ID IN (%1)")
+                  .arg(marques.join(QLatin1Char(','))),
+              ids, erreur))
         return false;
-    }
-    for (const QVariant& id : std::as_const(ids))
-        q.addBindValue(id);
-    if (!q.exec()) {
-        erreur = q.lastError().text();
-        return false;
-    }
     QHash<qint32, int> residences;
     QHash<qint32, int> cages;
     QHash<qint32, int> apparts;
     while (q.next()) {
-        const qint32 idRes = q.value(4).toInt();
-        auto r = residences.find(idRes);
-        if (r == residences.end()) {
-            r = residences.insert(idRes, int(resultat.residences.size()));
-            resultat.residences.push_back({idRes, q.value(5).toString()});
-        }
+        const int residence = indexResidence(resultat, residences, q, 4, 5);
         const qint32 idCage = q.value(2).toInt();
         auto c = cages.find(idCage);
         if (c == cages.end()) {
             c = cages.insert(idCage, int(resultat.cages.size()));
-            resultat.cages.push_back({idCage, *r, q.value(3).toString()});
+            resultat.cages.push_back({idCage, residence, q.value(3).toString()});
         }
         apparts.insert(q.value(0).toInt(), int(resultat.apparts.size()));
         resultat.apparts.push_back({q.value(0).toInt(), *c, q.value(1).toString()});
@@ -333,18 +350,60 @@ LectureCles::~LectureCles() = default;
 bool LectureCles::avancer(qint64 budgetMs) {
     QElapsedTimer chrono;
     chrono.start();
-    int lues = 0;
     while (m_etape != Etape::Finie) {
-        if (!m_requete && !ouvrirEtape())
-            return true;
-        while (m_requete->next()) {
-            lireLigne();
-            // The clock is read every few hundred rows only: it costs as much as a row.
-            if (++lues % 256 == 0 && chrono.elapsed() >= budgetMs)
+        switch (m_etape) {
+        case Etape::Cages:
+        case Etape::Apparts:
+        case Etape::Cles:
+            if (!lireRequete(chrono, budgetMs))
                 return false;
+            break;
+        case Etape::Tri:
+            trier(m_rangs, m_cles.cles);
+            m_ordonnees.reserve(m_rangs.size());
+            m_etape = Etape::Rangement;
+            break;
+        case Etape::Rangement:
+            if (!ranger(chrono, budgetMs))
+                return false;
+            break;
+        case Etape::Finie:
+            break;
         }
-        terminerEtape();
+        // Each step that ends gives the interface its turn once the slice is spent.
+        if (m_etape != Etape::Finie && chrono.elapsed() >= budgetMs)
+            return false;
     }
+    return true;
+}
+
+// Reads the rows of the step's statement until they end (true) or the slice is spent (false).
+bool LectureCles::lireRequete(const QElapsedTimer& chrono, qint64 budgetMs) {
+    if (!m_requete && !ouvrirEtape())
+        return true;
+    int lues = 0;
+    while (m_requete->next()) {
+        lireLigne();
+        // The clock is read every few hundred rows only: it costs as much as a row.
+        if (++lues % 256 == 0 && chrono.elapsed() >= budgetMs)
+            return false;
+    }
+    terminerEtape();
+    return true;
+}
+
+// Moves the keys into search order until all are (true) or the slice is spent (false).
+bool LectureCles::ranger(const QElapsedTimer& chrono, qint64 budgetMs) {
+    while (m_ordonnees.size() < m_rangs.size()) {
+        const RangCle& rang = m_rangs[m_ordonnees.size()];
+        m_ordonnees.push_back(std::move(m_cles.cles[std::size_t(rang.index)]));
+        if (m_ordonnees.size() % 4096 == 0 && chrono.elapsed() >= budgetMs)
+            return false;
+    }
+    m_cles.cles = std::move(m_ordonnees);
+    m_ordonnees = {};
+    m_rangs = {};
+    m_etape = Etape::Finie;
     return true;
 }
 
@@ -369,16 +428,10 @@ bool LectureCles::ouvrirEtape() {
 void LectureCles::lireLigne() {
     const QSqlQuery& q = *m_requete;
     switch (m_etape) {
-    case Etape::Cages: {
-        const qint32 idRes = q.value(2).toInt();
-        auto r = m_residences.find(idRes);
-        if (r == m_residences.end()) {
-            r = m_residences.insert(idRes, int(m_cles.residences.size()));
-            m_cles.residences.push_back({idRes, q.value(3).toString()});
-        }
-        m_cles.cages.push_back({q.value(0).toInt(), *r, q.value(1).toString()});
+    case Etape::Cages:
+        m_cles.cages.push_back({q.value(0).toInt(), indexResidence(m_cles, m_residences, q, 2, 3),
+                                q.value(1).toString()});
         break;
-    }
     case Etape::Apparts: {
         const auto cage = m_index.constFind(q.value(1).toInt());
         if (cage != m_index.cend())
@@ -389,12 +442,12 @@ void LectureCles::lireLigne() {
         const auto appart = m_index.constFind(q.value(1).toInt());
         if (appart == m_index.cend())
             break;
-        const std::optional<int> couleur = codeCouleur(q.value(3));
-        const QString serie = q.value(2).toString();
-        m_cles.cles.push_back(
-            {q.value(0).toInt(), *appart, serie, serie.toUpper(), qint16(couleur.value_or(-1))});
+        m_cles.cles.push_back(cleDeLaLigne(q, *appart));
+        m_rangs.emplace_back(m_cles.cles.back(), m_rangAppart, int(m_cles.cles.size() - 1));
         break;
     }
+    case Etape::Tri:
+    case Etape::Rangement:
     case Etape::Finie:
         break;
     }
@@ -422,14 +475,19 @@ void LectureCles::terminerEtape() {
         break;
     case Etape::Apparts:
         indexer(m_cles.apparts);
+        // Every apartment is known: each key's place in the order is made as it is read.
+        m_rangAppart = rangsApparts(m_cles);
         m_cles.cles.reserve(m_cles.apparts.size() * 3);
+        m_rangs.reserve(m_cles.apparts.size() * 3);
         m_etape = Etape::Cles;
         break;
     case Etape::Cles:
         m_index.clear();
-        ordonner(m_cles);
-        m_etape = Etape::Finie;
+        m_rangAppart = {};
+        m_etape = Etape::Tri;
         break;
+    case Etape::Tri:
+    case Etape::Rangement:
     case Etape::Finie:
         break;
     }
@@ -439,6 +497,7 @@ void LectureCles::echouer(const QString& erreur) {
     m_requete.reset();
     m_erreur = messageOuDefaut(erreur);
     m_cles = {};
+    m_rangs = {};
     m_etape = Etape::Finie;
 }
 

@@ -13,6 +13,7 @@
 #include <optional>
 #include <vector>
 
+class QElapsedTimer;
 class QSqlQuery;
 
 namespace recherche {
@@ -99,6 +100,8 @@ struct PremieresCles {
 };
 Lecture<PremieresCles> lirePremieresCles(qint32 idGest, const Decoupage& decoupage = {});
 
+struct RangCle;
+
 // Reads every key of manager `idGest` a slice at a time, so that the interface keeps answering on
 // large sites. The three reads do not see one state of the database: a key whose apartment (or an
 // apartment whose stairwell) was not read is left out, never listed half.
@@ -116,10 +119,13 @@ public:
     Lecture<ClesGestionnaire> prendre();
 
 private:
-    enum class Etape { Cages, Apparts, Cles, Finie };
+    // The three reads, then the ordering of the keys and their moving into that order.
+    enum class Etape { Cages, Apparts, Cles, Tri, Rangement, Finie };
+    bool lireRequete(const QElapsedTimer& chrono, qint64 budgetMs);
     bool ouvrirEtape();
     void lireLigne();
     void terminerEtape();
+    bool ranger(const QElapsedTimer& chrono, qint64 budgetMs);
     void echouer(const QString& erreur);
 
     qint32 m_idGest;
@@ -128,6 +134,9 @@ private:
     QHash<qint32, int> m_index; // the rows of the step before, by identifier
     QHash<qint32, int> m_residences;
     ClesGestionnaire m_cles;
+    std::vector<int> m_rangAppart; // while the keys are read
+    std::vector<RangCle> m_rangs;  // of the keys read, then in search order
+    std::vector<Cle> m_ordonnees;  // the keys moved so far into search order
     QString m_erreur;
 };
 

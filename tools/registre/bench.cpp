@@ -232,22 +232,33 @@ void mesurerRecherche(const Mesureur& mesurer, Brut& brut, qint32 idGest, qint32
             });
         },
         plancherPremieres);
-    // The rest of the list is read a slice at each turn of the event loop, after the first paint.
+    // The rest of the list is read a slice at each turn of the event loop, after the first paint;
+    // the longest turn is how long a key typed meanwhile may wait.
+    double plusLongTour = 0;
     const auto jusquALaListe = [&](qint32 gestionnaire) {
         d.IdGest = gestionnaire;
         Navigation::instance().fermerEcrans();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        plusLongTour = 0;
         return chronometrer([&] {
             auto* ecran =
                 qobject_cast<PTV0012*>(Navigation::instance().ouvrir(QStringLiteral("PTV0012")));
             QCoreApplication::processEvents();
             while (ecran && ecran->lectureEnCours())
-                QCoreApplication::processEvents();
+                plusLongTour =
+                    std::max(plusLongTour, chronometrer([] { QCoreApplication::processEvents(); }));
         });
     };
     mesurer(
         QStringLiteral("whole list in (opening, then the rest read)"),
         [&] { return jusquALaListe(idGest); }, [&] { return jusquALaListe(0); }, plancherLecture);
+    mesurer(
+        QStringLiteral("  longest turn of the event loop meanwhile"),
+        [&] {
+            jusquALaListe(idGest);
+            return plusLongTour;
+        },
+        [] { return 0.0; }, [] {});
     mesurer(
         QStringLiteral("  of which the whole list read at once (data module)"),
         [&] {
