@@ -94,6 +94,8 @@ private:
     // Opens the screen again, reading the keys as `decoupage` says.
     void rouvrir(const recherche::Decoupage& decoupage);
     PTV0012* recherche() { return qobject_cast<PTV0012*>(m_ecran.data()); }
+    // The one warning of a read of the keys that the database refused.
+    void verifierLectureDesClesRefusee();
 
     std::unique_ptr<EnvironnementTest> m_env;
     QPointer<Ecran> m_ecran;
@@ -212,6 +214,15 @@ void TestPTV0012::rouvrir(const recherche::Decoupage& decoupage) {
     Navigation::instance().fermerEcrans();
     m_ecran = ouvrir();
     QVERIFY(recherche());
+}
+
+void TestPTV0012::verifierLectureDesClesRefusee() {
+    QCOMPARE(m_env->dialogues.messages.size(), 1);
+    const MessageAffiche& m = m_env->dialogues.messages.first();
+    QVERIFY2(m.texte.startsWith(QStringLiteral("La base de données n'a pas pu être lue :")),
+             qPrintable(m.texte));
+    QVERIFY2(m.texte.contains(QStringLiteral("Cles")), qPrintable(m.texte));
+    QCOMPARE(m.icone, Icone::Avertissement);
 }
 
 void TestPTV0012::ouvertureSansFiltre() {
@@ -395,12 +406,7 @@ void TestPTV0012::lectureRefuseeAnnoncee() {
     QVERIFY(store::executer(QStringLiteral("ALTER TABLE Cles RENAME TO ClesCachees")));
     m_env->dialogues.effacer();
     m_ecran = ouvrir();
-    QCOMPARE(m_env->dialogues.messages.size(), 1);
-    const MessageAffiche& m = m_env->dialogues.messages.first();
-    QVERIFY2(m.texte.startsWith(QStringLiteral("La base de données n'a pas pu être lue :")),
-             qPrintable(m.texte));
-    QVERIFY2(m.texte.contains(QStringLiteral("Cles")), qPrintable(m.texte));
-    QCOMPARE(m.icone, Icone::Avertissement);
+    verifierLectureDesClesRefusee();
     QCOMPARE(champ("TxtResult")->text(), QStringLiteral("0"));
 }
 
@@ -521,12 +527,7 @@ void TestPTV0012::suiteIllisibleAnnoncee() {
     m_env->dialogues.effacer();
 
     QTRY_VERIFY(!recherche()->lectureEnCours());
-    QCOMPARE(m_env->dialogues.messages.size(), 1);
-    const MessageAffiche& m = m_env->dialogues.messages.first();
-    QVERIFY2(m.texte.startsWith(QStringLiteral("La base de données n'a pas pu être lue :")),
-             qPrintable(m.texte));
-    QVERIFY2(m.texte.contains(QStringLiteral("Cles")), qPrintable(m.texte));
-    QCOMPARE(m.icone, Icone::Avertissement);
+    verifierLectureDesClesRefusee();
     // Nothing rather than a list cut short.
     QCOMPARE(champ("TxtResult")->text(), QStringLiteral("0"));
     QCOMPARE(modele()->rowCount(), 0);

@@ -190,7 +190,8 @@ void mesurerRecherche(const Mesureur& mesurer, Brut& brut, qint32 idGest, qint32
             brut.executer(sql, idGest);
     };
     // What the opening reads before the screen shows: the residences, the first keys in serial
-    // order, the number of keys and the places of those first keys.
+    // order, the number of keys and the places of those first keys (found here through a subquery
+    // rather than the list of their apartments the program binds).
     const char* premieres[] = {
         lectures[3],
         "SELECT k.ID, k.IDAPPART, k.SERIALGRAVE, k.COULEUR FROM Cles k WHERE EXISTS (SELECT 1 "
@@ -217,21 +218,21 @@ void mesurerRecherche(const Mesureur& mesurer, Brut& brut, qint32 idGest, qint32
             return ouvrirEcran(QStringLiteral("PTV0012"));
         },
         plancherPremieres);
-    mesurer(
+    // A read of the data module, for the manager and for one without keys.
+    const auto module = [&](const QString& quoi, const auto& lireCles,
+                            const std::function<void()>& plancher) {
+        const auto pour = [&](qint32 gestionnaire) {
+            return chronometrer([&] {
+                recherche::lireResidencesCages(gestionnaire);
+                lireCles(gestionnaire);
+            });
+        };
+        mesurer(
+            quoi, [&] { return pour(idGest); }, [&] { return pour(0); }, plancher);
+    };
+    module(
         QStringLiteral("  of which the first rows and the count (data module)"),
-        [&] {
-            return chronometrer([&] {
-                recherche::lireResidencesCages(idGest);
-                recherche::lirePremieresCles(idGest);
-            });
-        },
-        [&] {
-            return chronometrer([&] {
-                recherche::lireResidencesCages(0);
-                recherche::lirePremieresCles(0);
-            });
-        },
-        plancherPremieres);
+        [](qint32 g) { recherche::lirePremieresCles(g); }, plancherPremieres);
     // The rest of the list is read a slice at each turn of the event loop, after the first paint;
     // the longest turn is how long a key typed meanwhile may wait.
     double plusLongTour = 0;
@@ -259,21 +260,9 @@ void mesurerRecherche(const Mesureur& mesurer, Brut& brut, qint32 idGest, qint32
             return plusLongTour;
         },
         [] { return 0.0; }, [] {});
-    mesurer(
+    module(
         QStringLiteral("  of which the whole list read at once (data module)"),
-        [&] {
-            return chronometrer([&] {
-                recherche::lireResidencesCages(idGest);
-                recherche::lireClesGestionnaire(idGest);
-            });
-        },
-        [&] {
-            return chronometrer([&] {
-                recherche::lireResidencesCages(0);
-                recherche::lireClesGestionnaire(0);
-            });
-        },
-        plancherLecture);
+        [](qint32 g) { recherche::lireClesGestionnaire(g); }, plancherLecture);
 
     EcransRecherche e;
     d.IdGest = 0;
