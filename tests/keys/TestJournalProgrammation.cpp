@@ -451,6 +451,14 @@ void TestJournalProgrammation::historiqueDuPasse() {
              qPrintable(resultats.join('|')));
     QVERIFY2(resultats.at(1).contains(journal::libelleAboutissement(Aboutissement::EchecEcriture)),
              qPrintable(resultats.join('|')));
+    // With PORTIVA_CAPTURES naming a folder, the window is saved there for people to look at.
+    const QString dossier = qEnvironmentVariable("PORTIVA_CAPTURES");
+    if (!dossier.isEmpty()) {
+        historique->resize(1200, 400);
+        historique->show();
+        QVERIFY(QTest::qWaitForWindowExposed(historique));
+        QVERIFY(historique->grab().save(dossier + "/historique-passe.png"));
+    }
     historique->close();
 }
 
