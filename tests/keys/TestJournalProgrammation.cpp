@@ -1,7 +1,8 @@
 // The journal rows the three key screens write, against the emulated programmer on the in-memory
 // line: one row for each attempt that reached the key, with its outcome and codes; the key's row
 // and its journal row in one transaction when the database refuses either; the history kept when
-// the key, the pass key or the residence is deleted; the pass key's "Historique".
+// the key, the pass key, the apartment or the residence is deleted; the pass key's
+// "Historique".
 #include "BancSerie.h"
 #include "EnvironnementTest.h"
 #include "PiloteEcrans.h"
@@ -14,6 +15,7 @@
 #include "keys/PTV0009.h"
 #include "keys/PTV0016.h"
 #include "keys/VueJournal.h"
+#include "registry/Appartements.h"
 #include "registry/Residences.h"
 #include "shell/Declaration.h"
 #include "shell/Navigation.h"
@@ -368,16 +370,22 @@ void TestJournalProgrammation::remplacementRefuse() {
 
 void TestJournalProgrammation::suppressionsGardentLHistorique_data() {
     QTest::addColumn<QString>("ecran");
-    QTest::addColumn<bool>("residence");
-    QTest::newRow("la clé") << "PTV0007" << false;
-    QTest::newRow("la clé pass") << "PTV0009" << false;
-    QTest::newRow("la résidence") << "PTV0007" << true;
+    QTest::addColumn<QString>("supprime");
+    QTest::newRow("la clé") << "PTV0007"
+                            << "clé";
+    QTest::newRow("la clé pass") << "PTV0009"
+                                 << "clé";
+    QTest::newRow("l'appartement") << "PTV0007"
+                                   << "appartement";
+    QTest::newRow("la résidence") << "PTV0007"
+                                  << "résidence";
 }
 
-// Deleting the key, the pass key or the residence keeps the journal with the names as they were.
+// Deleting the key, the pass key, the apartment or the residence keeps the journal with the
+// names as they were.
 void TestJournalProgrammation::suppressionsGardentLHistorique() {
     QFETCH(QString, ecran);
-    QFETCH(bool, residence);
+    QFETCH(QString, supprime);
     auto cle = poser("0A0B0C0D", {});
     programmer(ecran);
     const qint32 id = cleEnregistree(ecran, "0A0B0C0D");
@@ -385,9 +393,12 @@ void TestJournalProgrammation::suppressionsGardentLHistorique() {
     const QList<journal::Entree> avant = lignesJournal(ecran, "0A0B0C0D");
     QCOMPARE(avant.size(), 1);
 
-    if (residence) {
+    if (supprime == "résidence") {
         QVERIFY(registre::supprimerResidence(m_res));
         QCOMPARE(compterLignes("Residence", "ID = ?", {m_res}), 0);
+    } else if (supprime == "appartement") {
+        QVERIFY(registre::supprimerAppartement(m_appart));
+        QCOMPARE(compterLignes("Appart", "ID = ?", {m_appart}), 0);
     } else {
         if (ecran == "PTV0007") {
             etat().IdCle = id;
