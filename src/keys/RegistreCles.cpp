@@ -137,7 +137,7 @@ Resultat<int> compterDoublons(const QString& serie, qint32 idCage, qint32 idCleE
 }
 
 Enregistrement enregistrerCle(const CleAEnregistrer& cle, qint32 idCle, qint32 idAppart,
-                              qint32 idCage) {
+                              qint32 idCage, const std::optional<journal::Entree>& entree) {
     TransactionImmediate transaction;
     if (!transaction.active())
         return {Issue::Refusee, 0, transaction.erreur()};
@@ -169,6 +169,13 @@ Enregistrement enregistrerCle(const CleAEnregistrer& cle, qint32 idCle, qint32 i
         if (!q.ok() || !q.suivant())
             return {Issue::Refusee, 0, messageErreur(q)};
         id = q.entier(QStringLiteral("ID"));
+    }
+    if (entree) {
+        journal::Entree ligne = *entree;
+        ligne.idCle = id;
+        const auto journalise = journal::ajouter(ligne);
+        if (!journalise)
+            return {Issue::Refusee, 0, journalise.erreur()};
     }
     if (!transaction.valider())
         return {Issue::Refusee, 0, transaction.erreur()};
