@@ -84,9 +84,11 @@ Lecture<ClesGestionnaire> lireClesGestionnaire(qint32 idGest);
 // How the search screen reads the manager's keys: at once when there are few; else the first rows
 // and the number of keys first, the rest after.
 struct Decoupage {
-    int lignes = 100;       // rows shown first: a screenful and more
-    int luesDUnCoup = 5000; // keys read at once, as fast as the first rows of a larger list
-    qint64 trancheMs = 12;  // each slice of the rest, short enough for keys typed to be answered
+    int lignes = 100; // rows shown first: a screenful and more
+    // Up to this many keys are read at once: about as fast as the first rows of a larger list, and
+    // the first rows would be found among every manager's keys.
+    int luesDUnCoup = 5000;
+    qint64 trancheMs = 12; // each slice of the rest, short enough for keys typed to be answered
 };
 
 // The first rows of the list of every key of the manager, in search order, and the number of keys.
