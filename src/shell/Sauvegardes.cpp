@@ -8,8 +8,8 @@ bool SauvegarderBaseCourante(const QString& cible) {
     return store::baseOuverte() && store::sauvegarderBase(store::base(), etat().CheminBase, cible);
 }
 
-bool BaseRestaurable(const QString& source) {
-    return store::baseRestaurable(source, etat().MotDePasseBase);
+store::EtatBase EtatSauvegarde(const QString& source) {
+    return store::etatSauvegarde(source, etat().MotDePasseBase);
 }
 
 Restauration RestaurerBaseCourante(const QString& source) {

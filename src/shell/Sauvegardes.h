@@ -10,8 +10,8 @@ using store::Restauration;
 
 // Writes a copy of the open database to `cible`.
 bool SauvegarderBaseCourante(const QString& cible);
-// Whether `source` is a sound database of this program that a restore may take.
-bool BaseRestaurable(const QString& source);
+// What a restore finds in `source`: `Ouverte` for a backup it may take.
+store::EtatBase EtatSauvegarde(const QString& source);
 // Closes the main connection and puts the content of `source` in the database file.
 Restauration RestaurerBaseCourante(const QString& source);
 // Opens the main connection again on the database file (closed first if still open).

@@ -13,8 +13,11 @@ namespace store {
 // copies beside the target and beside the database first.
 bool sauvegarderBase(const QSqlDatabase& db, const QString& cheminBase, const QString& cible);
 
-// Whether `source` is a sound database of this program (full integrity check) that a restore
-// may take; nothing is written.
+// What a restore finds in `source` (full integrity check): `Ouverte` for a sound database of this
+// program at the current version, the only kind a restore takes; `VersionAncienne` for a backup
+// of an older version, which `portiva-base` brings up to date. Nothing is written.
+EtatBase etatSauvegarde(const QString& source, const QString& motDePasse);
+// Whether `source` is a sound database of this program that a restore may take.
 bool baseRestaurable(const QString& source, const QString& motDePasse);
 
 enum class Restauration {
