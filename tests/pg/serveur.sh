@@ -21,7 +21,8 @@ en_utilisateur() {
 
 case $action in
 demarrer)
-    rm -f "$fichier"
+    # A server of an earlier run that was not stopped (an interrupted run) goes first.
+    [ ! -f "$fichier" ] || bash "$0" arreter "$fichier"
     initdb=$(command -v initdb || true)
     [ -n "$initdb" ] || initdb=$(ls -d /usr/lib/postgresql/*/bin/initdb 2>/dev/null | sort -V | tail -n 1 || true)
     if [ -z "$initdb" ]; then
