@@ -6,6 +6,7 @@ packages=(
     build-essential cmake ninja-build pkg-config
     qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite qt6-serialport-dev libqt6svg6-dev
     qt6-qpa-plugins libsodium-dev sqlite3 libsqlite3-dev
+    libqt6sql6-psql postgresql
 )
 
 missing=()

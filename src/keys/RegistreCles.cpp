@@ -15,40 +15,6 @@ QString messageErreur(store::Requete& q) {
     return texte.isEmpty() ? QStringLiteral("erreur inconnue de la base de données") : texte;
 }
 
-// An immediate transaction: SQLite takes the write lock at once, so that a check made inside it
-// still holds when the write comes. Rolled back unless committed.
-class TransactionImmediate {
-public:
-    TransactionImmediate() {
-        store::Requete debut(QStringLiteral("BEGIN IMMEDIATE"));
-        m_active = debut.ok();
-        if (!m_active)
-            m_erreur = messageErreur(debut);
-    }
-    ~TransactionImmediate() {
-        if (m_active)
-            store::executer(QStringLiteral("ROLLBACK"));
-    }
-    TransactionImmediate(const TransactionImmediate&) = delete;
-    TransactionImmediate& operator=(const TransactionImmediate&) = delete;
-
-    bool active() const { return m_active; }
-    const QString& erreur() const { return m_erreur; }
-    bool valider() {
-        store::Requete fin(QStringLiteral("COMMIT"));
-        if (!fin.ok()) {
-            m_erreur = messageErreur(fin);
-            return false;
-        }
-        m_active = false;
-        return true;
-    }
-
-private:
-    bool m_active = false;
-    QString m_erreur;
-};
-
 const QString kCodesAutorisation = QStringLiteral(
     "SELECT DISTINCT c.ID, c.SERIE FROM Centrale c, Bornier b, AutoAcces a "
     "WHERE a.IDACCES = b.IDACCES AND b.IDCENTRALE = c.ID AND a.IDAUTORIS = ? AND a.%1 = 1 "
@@ -138,7 +104,8 @@ Resultat<int> compterDoublons(const QString& serie, qint32 idCage, qint32 idCleE
 
 Enregistrement enregistrerCle(const CleAEnregistrer& cle, qint32 idCle, qint32 idAppart,
                               qint32 idCage, const std::optional<journal::Entree>& entree) {
-    TransactionImmediate transaction;
+    // The write lock is taken before the check, so that two desks cannot record the same serial.
+    store::Transaction transaction(store::Transaction::Verrou::Ecriture);
     if (!transaction.active())
         return {Issue::Refusee, 0, transaction.erreur()};
     const Resultat<int> doublons = compterDoublons(cle.serie, idCage, idCle);

@@ -1,6 +1,8 @@
 // The shared state of the run, and the field helpers every screen uses.
 #pragma once
 
+#include "store/Emplacement.h"
+
 #include <QString>
 
 // One record for the whole run: what the screens work on, handed from one screen to the next.
@@ -25,6 +27,8 @@ struct Declaration {
     QString CheminLangue;
     QString CheminAide;
     QString CheminBase;
+    // Where the database is: the file CheminBase, or a server (section Base of Portiva.ini).
+    store::Emplacement EmplacementBase;
     // Password handed to the database engine (setting System/MotDePasseBase).
     QString MotDePasseBase;
 };

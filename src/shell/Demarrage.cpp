@@ -24,9 +24,22 @@ QString& nomChoisi() {
 
 // Tells the person why the database cannot be used. Missing, or not a database of this program:
 // the historical message.
-void signalerBaseInutilisable(store::EtatBase etat, const QString& chemin) {
+void signalerBaseInutilisable(const store::Diagnostic& diagnostic,
+                              const store::Emplacement& emplacement) {
+    const QString chemin =
+        emplacement.estServeur() ? emplacement.description() : emplacement.chemin;
     const QString fichier = QStringLiteral("\r\n") + QDir::toNativeSeparators(chemin);
-    switch (etat) {
+    switch (diagnostic.etat) {
+    case store::EtatBase::Injoignable:
+        // Which server and which user were tried, and the server's own words.
+        dialogues().avertir(
+            LireTexte("MsgBox", "ErrBaseServeur",
+                      "Portiva n'a pas pu se connecter à la base de données %1 sur le serveur "
+                      "avec l'utilisateur %2.*/*Vérifiez la section Base de Portiva.ini et le "
+                      "fichier de mots de passe de cet utilisateur, puis relancez Portiva.")
+                .arg(emplacement.description(), emplacement.utilisateurEffectif()) +
+            QStringLiteral("\r\n") + diagnostic.detail.trimmed());
+        break;
     case store::EtatBase::Verrouillee:
         dialogues().avertir(LireTexte("MsgBox", "ErrBaseVerrouillee",
                                       "La base de données est verrouillée par un autre "
@@ -63,9 +76,24 @@ void signalerBaseInutilisable(store::EtatBase etat, const QString& chemin) {
             QStringLiteral("\r\nportiva-base \"%1\"").arg(QDir::toNativeSeparators(chemin)));
         break;
     default:
+        if (emplacement.estServeur() && diagnostic.etat == store::EtatBase::Illisible) {
+            dialogues().avertir(LireTexte("MsgBox", "ErrBaseServeurLecture",
+                                          "La base de données du serveur n'a pas pu être "
+                                          "lue :") +
+                                fichier + QStringLiteral("\r\n") + diagnostic.detail.trimmed());
+            break;
+        }
         Avertir("Msgbox", "ErrBase", "Aucune base de donnée détectée !");
         break;
     }
+}
+
+void signalerTypeInconnu(const QString& cheminIni) {
+    dialogues().avertir(
+        LireTexte("MsgBox", "ErrBaseType",
+                  "La section Base de Portiva.ini est invalide : Type doit valoir SQLite ou "
+                  "PostgreSQL, et Port un numéro de port.") +
+        QStringLiteral("\r\n") + QDir::toNativeSeparators(cheminIni));
 }
 
 QString lireSysteme(const char* cle, const char* defaut) {
@@ -142,9 +170,14 @@ void remplirDossierDonnees(const QString& defauts, const QString& donnees) {
         marque.write(empreinte);
 }
 
-// The database Portiva.ini of `donnees` names, made by the installed portiva-base when missing.
-// A database that cannot be made is reported by the start-up that follows.
+// The database file Portiva.ini of `donnees` names, made by the installed portiva-base when
+// missing; a server's database is its owner's to make. A database that cannot be made is reported
+// by the start-up that follows.
 void creerBaseManquante(const QString& dossierExecutable, const QString& donnees) {
+    store::Emplacement emplacement;
+    if (!lireEmplacementBase(donnees + QStringLiteral("/Portiva.ini"), &emplacement) ||
+        emplacement.estServeur())
+        return;
     QString base = LireIni(donnees + QStringLiteral("/Portiva.ini"), QStringLiteral("System"),
                            QStringLiteral("Base"), QStringLiteral("base.mdb"), false);
     base.replace(QLatin1Char('\\'), QLatin1Char('/'));
@@ -221,6 +254,38 @@ QString documentAide(const QString& langue) {
 }
 } // namespace
 
+bool lireEmplacementBase(const QString& cheminIni, store::Emplacement* emplacement) {
+    const auto lire = [&](const char* section, const char* cle, const char* defaut = "") {
+        return LireIni(cheminIni, QLatin1String(section), QLatin1String(cle), QLatin1String(defaut),
+                       false);
+    };
+    store::Emplacement e;
+    const QString type = lire("Base", "Type", "SQLite");
+    if (type.compare(QLatin1String("PostgreSQL"), Qt::CaseInsensitive) == 0) {
+        e.type = store::Emplacement::Type::PostgreSQL;
+    } else if (type.compare(QLatin1String("SQLite"), Qt::CaseInsensitive) != 0) {
+        return false;
+    }
+    // The file beside the configuration, as cheminApplication makes it.
+    QString fichier = lire("System", "Base", "base.mdb");
+    fichier.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    e.chemin =
+        QDir::toNativeSeparators(QFileInfo(cheminIni).absolutePath() + QLatin1Char('/') + fichier);
+    e.serveur = lire("Base", "Serveur");
+    e.nomBase = lire("Base", "NomBase");
+    e.utilisateur = lire("Base", "Utilisateur");
+    e.service = lire("Base", "Service");
+    e.sslMode = lire("Base", "SSLMode");
+    if (const QString port = lire("Base", "Port"); !port.isEmpty()) {
+        bool nombre = false;
+        e.port = port.toInt(&nombre);
+        if (!nombre || e.port <= 0 || e.port > 65535)
+            return false;
+    }
+    *emplacement = e;
+    return true;
+}
+
 bool demarrer() {
     choisirDossierApplication(true);
     Declaration& d = etat();
@@ -232,16 +297,22 @@ bool demarrer() {
     d.ModeDebug = lireSysteme("ModeDebug", "No").toUpper() == QLatin1String("YES");
     d.CheminBase = cheminApplication(lireSysteme("Base", "base.mdb"));
     d.MotDePasseBase = lireSysteme("MotDePasseBase", "");
+    if (!lireEmplacementBase(d.CheminIni, &d.EmplacementBase)) {
+        signalerTypeInconnu(d.CheminIni);
+        return false;
+    }
+    d.EmplacementBase.chemin = d.CheminBase;
 
     // The quick check finds a damaged file before anything is read from it or written into it.
     const store::Diagnostic base =
-        store::ouvrirBase(d.CheminBase, d.MotDePasseBase,
+        store::ouvrirBase(d.EmplacementBase, d.MotDePasseBase,
                           QLatin1String(store::kConnexionPrincipale), store::Verification::Rapide);
     if (!base) {
-        signalerBaseInutilisable(base.etat, d.CheminBase);
+        signalerBaseInutilisable(base, d.EmplacementBase);
         return false;
     }
-    store::supprimerRestes(QFileInfo(d.CheminBase).absolutePath());
+    if (!d.EmplacementBase.estServeur())
+        store::supprimerRestes(QFileInfo(d.CheminBase).absolutePath());
     return true;
 }
 

@@ -1,6 +1,8 @@
 // The start-up sequence: configuration, language, help document, shared state and database.
 #pragma once
 
+#include "store/Emplacement.h"
+
 #include <QString>
 
 // The application folder of a program started from `dossierExecutable`: that folder itself when
@@ -15,6 +17,12 @@ QString preparerDossierApplication(const QString& dossierExecutable, const QStri
 // Chooses the application folder at start, unless one was chosen already (tests):
 // preparerDossierApplication for this executable and ~/.local/share/Portiva.
 void choisirDossierApplication(bool creerBase);
+
+// Where the database is, as the configuration file `cheminIni` says (section `Base`, key `Type`:
+// `SQLite`, the default, for the file `System`/`Base` relative to the application folder; or
+// `PostgreSQL` with `Serveur`, `Port`, `NomBase`, `Utilisateur`, `Service` and `SSLMode`). False,
+// with `emplacement` untouched, for a `Type` or `Port` the program does not know.
+bool lireEmplacementBase(const QString& cheminIni, store::Emplacement* emplacement);
 
 // Runs the start-up steps up to the opening of the database. False when the program must end:
 // the database is missing or cannot be opened (the person has been warned).

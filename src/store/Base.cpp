@@ -1,6 +1,7 @@
 // Opening, checking and closing database connections.
 #include "store/Base.h"
 
+#include "store/Dialecte.h"
 #include "store/Moteur.h"
 #include "store/Schema.h"
 
@@ -46,32 +47,23 @@ EtatBase etatSelonErreur(const QSqlDatabase& db, int code) {
     }
 }
 
-Diagnostic echec(const QSqlDatabase& db, const QSqlQuery& q) {
-    return {etatSelonErreur(db, codeErreur(q.lastError())), q.lastError().text()};
+Diagnostic echec(const QSqlDatabase& db, const QSqlError& erreur) {
+    // The server's errors carry no SQLite code: what it refused is in its words.
+    if (dialecte::estServeur(db))
+        return {EtatBase::Illisible, erreur.text()};
+    return {etatSelonErreur(db, codeErreur(erreur)), erreur.text()};
 }
 
-// One integer pragma, or the failure that reading it met.
-bool lirePragma(const QSqlDatabase& db, const char* pragma, int* valeur, Diagnostic* erreur) {
-    QSqlQuery q(db);
-    if (!q.exec(QStringLiteral("PRAGMA %1").arg(QLatin1String(pragma))) || !q.next()) {
-        *erreur = echec(db, q);
-        return false;
-    }
-    *valeur = q.value(0).toInt();
-    return true;
+Diagnostic echec(const QSqlDatabase& db, const QSqlQuery& q) {
+    return echec(db, q.lastError());
 }
 
 Diagnostic verifierSchema(const QSqlDatabase& db, bool exigerSchema) {
-    Diagnostic erreur;
     int application = 0;
     int version = 0;
-    if (!lirePragma(db, "application_id", &application, &erreur) ||
-        !lirePragma(db, "user_version", &version, &erreur))
-        return erreur;
-    // Reading the schema also meets a damaged list of tables.
-    QSqlQuery tables(db);
-    if (!tables.exec(QStringLiteral("SELECT count(*) FROM sqlite_master")) || !tables.next())
-        return echec(db, tables);
+    QSqlError erreur;
+    if (!dialecte::lireMarque(db, &application, &version, &erreur))
+        return echec(db, erreur);
     if (application == schema::kApplicationId && version > schema::kVersion)
         return {EtatBase::VersionPlusRecente, {}};
     if (exigerSchema && schema::estVersionAncienne(db))
@@ -82,8 +74,13 @@ Diagnostic verifierSchema(const QSqlDatabase& db, bool exigerSchema) {
 }
 
 // SQLite opens a file it may not write read-only without saying so; its journal also needs the
-// folder to be writable.
+// folder to be writable. A server says whether its transactions may write (a standby may not).
 bool inscriptible(const QSqlDatabase& db) {
+    if (dialecte::estServeur(db)) {
+        QSqlQuery q(db);
+        return !q.exec(QStringLiteral("SELECT current_setting('transaction_read_only')")) ||
+               !q.next() || q.value(0).toString() != QLatin1String("on");
+    }
     sqlite3* poignee = poigneeSqlite(db);
     if (poignee && sqlite3_db_readonly(poignee, "main") == 1)
         return false;
@@ -91,7 +88,7 @@ bool inscriptible(const QSqlDatabase& db) {
 }
 
 Diagnostic verifierIntegrite(const QSqlDatabase& db, Verification verification) {
-    if (verification == Verification::Aucune)
+    if (verification == Verification::Aucune || dialecte::estServeur(db))
         return {EtatBase::Ouverte, {}};
     QSqlQuery q(db);
     q.setForwardOnly(true);
@@ -114,10 +111,37 @@ void definirAttenteVerrou(int millisecondes) {
     attente() = millisecondes;
 }
 
+void reglerAttenteVerrou(const QSqlDatabase& db, int millisecondes) {
+    dialecte::reglerAttente(db, millisecondes);
+}
+
 bool creerFichierPrive(const QString& chemin) {
     QFile fichier(chemin);
     return fichier.open(QIODevice::WriteOnly | QIODevice::NewOnly,
                         QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+}
+
+namespace {
+QSqlDatabase ouvrirServeur(const Emplacement& e, const QString& nomConnexion, Acces acces) {
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), nomConnexion);
+    db.setHostName(e.serveur);
+    if (e.port > 0)
+        db.setPort(e.port);
+    db.setDatabaseName(e.nomBase);
+    db.setUserName(e.utilisateur);
+    db.setConnectOptions(e.optionsConnexion());
+    if (db.open())
+        dialecte::reglerSession(db, attente(), acces == Acces::LectureSeule);
+    return db;
+}
+} // namespace
+
+QSqlDatabase ouvrirConnexion(const Emplacement& emplacement, const QString& nomConnexion,
+                             Acces acces, const QString& motDePasse) {
+    if (!emplacement.estServeur())
+        return ouvrirConnexion(emplacement.chemin, nomConnexion, acces, motDePasse);
+    fermerBase(nomConnexion);
+    return ouvrirServeur(emplacement, nomConnexion, acces);
 }
 
 QSqlDatabase ouvrirConnexion(const QString& chemin, const QString& nomConnexion, Acces acces,
@@ -139,7 +163,8 @@ QSqlDatabase ouvrirConnexion(const QString& chemin, const QString& nomConnexion,
 
 Diagnostic diagnostiquer(const QSqlDatabase& db, Verification verification, bool exigerSchema) {
     if (!db.isOpen())
-        return {EtatBase::Illisible, db.lastError().text()};
+        return {dialecte::estServeur(db) ? EtatBase::Injoignable : EtatBase::Illisible,
+                db.lastError().text()};
     Diagnostic d = verifierSchema(db, exigerSchema);
     if (!d)
         return d;
@@ -160,6 +185,21 @@ Diagnostic ouvrirBase(const QString& chemin, const QString& motDePasse, const QS
     {
         const QSqlDatabase db =
             ouvrirConnexion(chemin, nomConnexion, Acces::LectureEcriture, motDePasse);
+        d = diagnostiquer(db, verification);
+    }
+    if (!d)
+        fermerBase(nomConnexion);
+    return d;
+}
+
+Diagnostic ouvrirBase(const Emplacement& emplacement, const QString& motDePasse,
+                      const QString& nomConnexion, Verification verification) {
+    if (!emplacement.estServeur())
+        return ouvrirBase(emplacement.chemin, motDePasse, nomConnexion, verification);
+    Diagnostic d;
+    {
+        const QSqlDatabase db =
+            ouvrirConnexion(emplacement, nomConnexion, Acces::LectureEcriture, motDePasse);
         d = diagnostiquer(db, verification);
     }
     if (!d)

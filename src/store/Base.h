@@ -1,6 +1,9 @@
-// The program's database connections: one SQLite file, opened once at start and shared by every
-// screen. Every connection of the program, the schema tool and backup is made here.
+// The program's database connections: one SQLite file or one database on a PostgreSQL server,
+// opened once at start and shared by every screen. Every connection of the program, the schema
+// tool and backup is made here.
 #pragma once
+
+#include "store/Emplacement.h"
 
 #include <QSqlDatabase>
 #include <QString>
@@ -21,6 +24,7 @@ enum class EtatBase {
     Verrouillee,        // another program holds it locked
     LectureSeule,       // the file or its folder cannot be written
     Endommagee,         // fails the engine's integrity check
+    Injoignable,        // the server refused the connection or did not answer
 };
 
 // The outcome of an opening: the state, and the engine's own words when it refused.
@@ -40,9 +44,13 @@ enum class Acces {
 // record, without comparing indexes with their tables), or its full integrity check.
 enum class Verification { Aucune, Rapide, Complete };
 
-// The one connection factory: adds connection `nomConnexion` on the file `chemin` and opens it,
-// with the lock wait below. The connection is returned open or not; nothing about the file is
-// checked. `motDePasse` is handed to the driver; SQLite has none to check.
+// The one connection factory: adds connection `nomConnexion` on the database `emplacement` and
+// opens it, with the lock wait below. The connection is returned open or not; nothing about the
+// database is checked. `motDePasse` is handed to SQLite's driver, which has none to check; a
+// server's password comes from the client library's password file or service, never from here.
+// On a server, `Acces::Creation` does not create the database itself (its owner does).
+QSqlDatabase ouvrirConnexion(const Emplacement& emplacement, const QString& nomConnexion,
+                             Acces acces, const QString& motDePasse = {});
 QSqlDatabase ouvrirConnexion(const QString& chemin, const QString& nomConnexion, Acces acces,
                              const QString& motDePasse = {});
 
@@ -51,6 +59,11 @@ QSqlDatabase ouvrirConnexion(const QString& chemin, const QString& nomConnexion,
 // read-only, or damaged (with `verification`). The connection stays open only when the file is a
 // sound database of this program that can be written.
 Diagnostic ouvrirBase(const QString& chemin, const QString& motDePasse,
+                      const QString& nomConnexion = kConnexionPrincipale,
+                      Verification verification = Verification::Aucune);
+// The same for any database: on a server, Injoignable when the connection fails (the server's
+// words in `detail`), and no integrity check (the server keeps its own).
+Diagnostic ouvrirBase(const Emplacement& emplacement, const QString& motDePasse,
                       const QString& nomConnexion = kConnexionPrincipale,
                       Verification verification = Verification::Aucune);
 
@@ -70,6 +83,8 @@ bool baseOuverte();
 // How long a statement waits for another program's lock before it fails, in milliseconds.
 int attenteVerrou();
 void definirAttenteVerrou(int millisecondes);
+// The same wait for the connection `db` already open.
+void reglerAttenteVerrou(const QSqlDatabase& db, int millisecondes);
 
 // Creates an empty file at `chemin` readable and writable by its owner only; false when a file
 // (or a link) is already there or it cannot be made.

@@ -1,6 +1,8 @@
 // Statement helpers over Qt SQL.
 #include "store/Requete.h"
 
+#include "store/Dialecte.h"
+
 #include <QLoggingCategory>
 #include <QSqlError>
 #include <QStringList>
@@ -26,16 +28,26 @@ QString messageErreur(const QSqlQuery& q) {
     return e.text().trimmed().isEmpty() ? QStringLiteral("unknown database error") : e.text();
 }
 
-bool preparerEtExecuter(QSqlQuery& q, const QString& sql, const QVariantList& valeurs) {
-    if (!q.prepare(sql)) {
-        qCWarning(lcSql) << "statement refused:" << sql << q.lastError().text();
+bool preparerEtExecuter(QSqlQuery& q, const QString& sql, const QVariantList& valeurs,
+                        const QSqlDatabase& db) {
+    const QString instruction = dialecte::adapter(db, sql);
+    // A statement without values runs as it is: the server prepares only queries and changes
+    // of rows, never a CREATE or a transaction's end.
+    if (valeurs.isEmpty()) {
+        if (q.exec(instruction))
+            return true;
+        qCWarning(lcSql) << "statement failed:" << instruction << q.lastError().text();
+        return false;
+    }
+    if (!q.prepare(instruction)) {
+        qCWarning(lcSql) << "statement refused:" << instruction << q.lastError().text();
         return false;
     }
     for (const QVariant& v : valeurs)
         q.addBindValue(valeurLiee(v));
     if (!q.exec()) {
         // Values are not logged: they may hold personal data.
-        qCWarning(lcSql) << "statement failed:" << sql << q.lastError().text();
+        qCWarning(lcSql) << "statement failed:" << instruction << q.lastError().text();
         return false;
     }
     return true;
@@ -44,7 +56,7 @@ bool preparerEtExecuter(QSqlQuery& q, const QString& sql, const QVariantList& va
 
 Requete::Requete(const QString& sql, const QVariantList& valeurs, const QSqlDatabase& db)
     : m_q(db) {
-    m_ok = preparerEtExecuter(m_q, sql, valeurs);
+    m_ok = preparerEtExecuter(m_q, sql, valeurs, db);
 }
 
 QString Requete::erreur() const {
@@ -61,12 +73,12 @@ int Requete::nombre() {
 
 bool executer(const QString& sql, const QVariantList& valeurs, const QSqlDatabase& db) {
     QSqlQuery q(db);
-    return preparerEtExecuter(q, sql, valeurs);
+    return preparerEtExecuter(q, sql, valeurs, db);
 }
 
 Resultat<int> modifier(const QString& sql, const QVariantList& valeurs, const QSqlDatabase& db) {
     QSqlQuery q(db);
-    if (!preparerEtExecuter(q, sql, valeurs)) {
+    if (!preparerEtExecuter(q, sql, valeurs, db)) {
         const QString e = messageErreur(q);
         return refusBase(e.isEmpty() ? QStringLiteral("the database is not open") : e);
     }
@@ -133,17 +145,8 @@ int CompteEnreg(QSqlQuery& resultat) {
 
 Transaction::Transaction(const QSqlDatabase& db, Verrou verrou)
     : m_db(db) {
-    if (verrou == Verrou::Ecriture && m_db.driverName() == QLatin1String("QSQLITE")) {
-        // Qt's driver ends any transaction with COMMIT or ROLLBACK, whoever began it.
-        QSqlQuery debut(m_db);
-        m_active = debut.exec(QStringLiteral("BEGIN IMMEDIATE"));
-        if (!m_active)
-            m_erreur = debut.lastError().text();
-    } else {
-        m_active = m_db.transaction();
-        if (!m_active)
-            m_erreur = m_db.lastError().text();
-    }
+    m_active = verrou == Verrou::Ecriture ? dialecte::commencerEcriture(m_db, &m_erreur)
+                                          : dialecte::commencer(m_db, &m_erreur);
     if (!m_active) {
         if (m_erreur.trimmed().isEmpty())
             m_erreur = QStringLiteral("the database is not open");

@@ -97,8 +97,9 @@ Resultat<T> lireLigne(const QString& sql, const QVariantList& valeurs, Lecteur l
 int CompteEnreg(QSqlQuery& resultat);
 
 // Groups statements that must all take effect or none: rolls back unless `valider()` succeeded.
-// An `Ecriture` transaction takes the write lock at once (`BEGIN IMMEDIATE` on SQLite), so that
-// the checks it reads first (a name already taken, rows still in use) stay true until it writes.
+// An `Ecriture` transaction takes the write lock at once (store/Dialecte), so that the checks it
+// reads first (a name already taken, rows still in use) stay true until it writes, whichever
+// desk writes at the same moment.
 class Transaction {
 public:
     enum class Verrou { Differe, Ecriture };

@@ -2,6 +2,7 @@
 #include "store/Schema.h"
 
 #include "store/Base.h"
+#include "store/Dialecte.h"
 #include "store/Requete.h"
 
 #include <QSqlError>
@@ -12,23 +13,30 @@ namespace store::schema {
 
 namespace {
 
-// Identifiers are assigned by the database and keep increasing (AUTOINCREMENT never reuses one);
-// numbers default to 0 and texts to empty text; texts compare without regard to letter case.
-constexpr const char* kId = "ID INTEGER PRIMARY KEY AUTOINCREMENT";
-QString entier(const char* nom) {
-    return QStringLiteral("%1 INTEGER NOT NULL DEFAULT 0").arg(QLatin1String(nom));
+using dialecte::Genre;
+
+// Identifiers are assigned by the database and keep increasing (never reused); numbers default to
+// 0 and texts to empty text; texts compare without regard to letter case. Each store writes these
+// in its own words (store/Dialecte).
+struct Colonne {
+    Genre genre;
+    const char* nom;
+};
+Colonne entier(const char* nom) {
+    return {Genre::Entier, nom};
 }
-QString texte(const char* nom) {
-    return QStringLiteral("%1 TEXT NOT NULL DEFAULT '' COLLATE NOCASE").arg(QLatin1String(nom));
+Colonne texte(const char* nom) {
+    return {Genre::Texte, nom};
 }
 
 struct Table {
     const char* nom;
-    QStringList colonnes;
+    QList<Colonne> colonnes;
 };
 
+const Colonne id{Genre::Identifiant, "ID"};
+
 QList<Table> tablesVersion1() {
-    const QString id = QLatin1String(kId);
     return {
         {"Gestionnaire",
          {id, texte("USER"), texte("PWD"), texte("NOM"), texte("PRENOM"), texte("SOCIETE"),
@@ -87,7 +95,6 @@ const char* const kIndexVersion1[][2] = {
 // the key screens and never changed afterwards; names are copied as they were, so that deleting a
 // key, an apartment or a residence keeps its history readable. Dates are UTC ISO 8601 text.
 Table tableJournalCles() {
-    const QString id = QLatin1String(kId);
     return {"JournalCles",
             {id,
              texte("DATEHEURE"),
@@ -120,8 +127,11 @@ const char* const kIndexVersion2[][2] = {
 };
 
 bool creerTable(const QSqlDatabase& db, const Table& t) {
+    QStringList colonnes;
+    for (const Colonne& c : t.colonnes)
+        colonnes << dialecte::colonne(db, c.genre, QLatin1String(c.nom));
     const QString sql = QStringLiteral("CREATE TABLE %1 (%2)")
-                            .arg(QLatin1String(t.nom), t.colonnes.join(QStringLiteral(", ")));
+                            .arg(QLatin1String(t.nom), colonnes.join(QStringLiteral(", ")));
     return executer(sql, {}, db);
 }
 
@@ -132,6 +142,8 @@ bool creerIndex(const QSqlDatabase& db, const char* table, const char* colonne) 
 }
 
 bool creerVersion1(const QSqlDatabase& db) {
+    if (!dialecte::preparerCreation(db))
+        return false;
     for (const Table& t : tablesVersion1()) {
         if (!creerTable(db, t))
             return false;
@@ -153,17 +165,21 @@ bool creerVersion2(const QSqlDatabase& db) {
     return true;
 }
 
-int pragmaEntier(const QSqlDatabase& db, const char* pragma) {
-    QSqlQuery q(db);
-    if (!q.exec(QStringLiteral("PRAGMA %1").arg(QLatin1String(pragma))) || !q.next())
-        return -1;
-    return q.value(0).toInt();
+// The database's application mark and schema version; -1 for both when they cannot be read.
+struct Marque {
+    int application = -1;
+    int version = -1;
+};
+Marque marque(const QSqlDatabase& db) {
+    Marque m;
+    if (!dialecte::lireMarque(db, &m.application, &m.version))
+        return {};
+    return m;
 }
 
 bool baseVide(const QSqlDatabase& db) {
-    QSqlQuery q(db);
-    return q.exec(QStringLiteral("SELECT count(*) FROM sqlite_master")) && q.next() &&
-           q.value(0).toInt() == 0;
+    bool vide = false;
+    return dialecte::estVide(db, &vide) && vide;
 }
 
 // Each step brings the schema from version (index + 1) - 1 to (index + 1).
@@ -174,19 +190,19 @@ static_assert(std::size(kEtapes) == kVersion, "one upgrade step per schema versi
 } // namespace
 
 bool estBasePortiva(const QSqlDatabase& db) {
-    const int version = pragmaEntier(db, "user_version");
-    return pragmaEntier(db, "application_id") == kApplicationId && version == kVersion;
+    const Marque m = marque(db);
+    return m.application == kApplicationId && m.version == kVersion;
 }
 
 bool estVersionAncienne(const QSqlDatabase& db) {
-    const int version = pragmaEntier(db, "user_version");
-    return pragmaEntier(db, "application_id") == kApplicationId && version >= 1 &&
-           version < kVersion;
+    const Marque m = marque(db);
+    return m.application == kApplicationId && m.version >= 1 && m.version < kVersion;
 }
 
 bool mettreAJour(const QSqlDatabase& db, int versionCible) {
-    int version = pragmaEntier(db, "user_version");
-    const int application = pragmaEntier(db, "application_id");
+    const Marque m = marque(db);
+    int version = m.version;
+    const int application = m.application;
     if (version < 0 || application < 0)
         return false;
     if (application != kApplicationId && !(application == 0 && version == 0 && baseVide(db)))
@@ -199,24 +215,21 @@ bool mettreAJour(const QSqlDatabase& db, int versionCible) {
         if (!kEtapes[version](db))
             return false;
     }
-    // PRAGMA takes no bound parameters; both values are the program's own integers.
-    return executer(QStringLiteral("PRAGMA application_id = %1").arg(kApplicationId), {}, db) &&
-           executer(QStringLiteral("PRAGMA user_version = %1").arg(versionCible), {}, db) &&
-           transaction.valider();
+    return dialecte::ecrireMarque(db, kApplicationId, versionCible) && transaction.valider();
 }
 
-Diagnostic creerOuMettreAJourFichier(const QString& chemin, QString* erreur) {
+Diagnostic creerOuMettreAJour(const Emplacement& emplacement, QString* erreur) {
     const QString connexion = QStringLiteral("portiva-schema");
     Diagnostic d;
     {
         // A missing file is created readable by its owner only; an existing one must pass the
         // full integrity check before anything is written into it.
-        const QSqlDatabase db = ouvrirConnexion(chemin, connexion, Acces::Creation);
+        const QSqlDatabase db = ouvrirConnexion(emplacement, connexion, Acces::Creation);
         d = diagnostiquer(db, Verification::Complete, false);
         if (d && !mettreAJour(db)) {
             // Not one of ours, or a newer version: nothing has been changed.
-            const bool plusRecente = pragmaEntier(db, "application_id") == kApplicationId &&
-                                     pragmaEntier(db, "user_version") > kVersion;
+            const Marque m = marque(db);
+            const bool plusRecente = m.application == kApplicationId && m.version > kVersion;
             d = {plusRecente ? EtatBase::VersionPlusRecente : EtatBase::Etrangere,
                  db.lastError().text()};
         }
@@ -225,6 +238,10 @@ Diagnostic creerOuMettreAJourFichier(const QString& chemin, QString* erreur) {
     if (!d && erreur)
         *erreur = d.detail;
     return d;
+}
+
+Diagnostic creerOuMettreAJourFichier(const QString& chemin, QString* erreur) {
+    return creerOuMettreAJour(Emplacement::fichier(chemin), erreur);
 }
 
 } // namespace store::schema

@@ -10,9 +10,10 @@
 
 namespace store::schema {
 
-// Marks a database file as one of this program's (SQLite `application_id`).
+// Marks a database as one of this program's (SQLite `application_id`; on a server, the table
+// PortivaBase).
 inline constexpr qint32 kApplicationId = 0x50545641;
-// Current schema version (SQLite `user_version`).
+// Current schema version (SQLite `user_version`; on a server, beside the mark).
 inline constexpr int kVersion = 2;
 
 // Whether `db` is a database of this program at the current version, the only one it uses.
@@ -31,5 +32,8 @@ bool mettreAJour(const QSqlDatabase& db, int versionCible = kVersion);
 // integrity check of an existing file; the command-line tool and tests use it. `erreur` takes the
 // engine's words when it fails.
 Diagnostic creerOuMettreAJourFichier(const QString& chemin, QString* erreur = nullptr);
+// The same for any database; on a server the database must exist (its owner creates it) and the
+// connection's user must be allowed to create tables in it.
+Diagnostic creerOuMettreAJour(const Emplacement& emplacement, QString* erreur = nullptr);
 
 } // namespace store::schema

@@ -299,10 +299,8 @@ void TestJournalProgrammation::baseRefusantLaCleOuLeJournal_data() {
 void TestJournalProgrammation::baseRefusantLaCleOuLeJournal() {
     QFETCH(QString, ecran);
     QFETCH(QString, table);
-    const QString condition =
-        table == "JournalCles" ? "WHEN NEW.RESULTAT = 'PROGRAMMEE' " : QString();
-    QVERIFY(store::executer("CREATE TRIGGER refus BEFORE INSERT ON " + table + " " + condition +
-                            "BEGIN SELECT RAISE(ABORT, 'refus du test'); END"));
+    const QString condition = table == "JournalCles" ? "NEW.RESULTAT = 'PROGRAMMEE'" : QString();
+    QVERIFY(EnvironnementTest::refuserDansLaBase(table, "INSERT", "refus du test", condition));
     auto cle = poser("0A0B0C0D", {});
     programmer(ecran);
     QCOMPARE(m_env->dialogues.messages.size(), 1);

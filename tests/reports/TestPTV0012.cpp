@@ -496,9 +496,10 @@ void TestPTV0012::ecranQuittePendantLaLecture() {
     QFETCH(bool, ouvrirUneCle);
     // Enough keys for the list to be read in several slices.
     QVERIFY(store::executer(
-        QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
-                       "WHERE i < 900) INSERT INTO Cles (IDAPPART, SERIALGRAVE) "
-                       "SELECT IDAPPART, printf('B%07d', i) FROM Cles, n WHERE ID = ?"),
+        QStringLiteral(
+            "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
+            "WHERE i < 900) INSERT INTO Cles (IDAPPART, SERIALGRAVE) "
+            "SELECT IDAPPART, 'B' || CAST(1000000 + i AS TEXT) FROM Cles, n WHERE ID = ?"),
         {m_cleAtelier}));
     rouvrir({3, 0, 0});
     QCOMPARE(champ("TxtResult")->text(), QStringLiteral("912"));

@@ -69,6 +69,8 @@ private slots:
     void baseDansUnSousDossier();
     void baseAbsenteOuIllisibleUnSeulAvertissement_data();
     void baseAbsenteOuIllisibleUnSeulAvertissement();
+    void sectionBaseInvalideOuServeurInjoignable_data();
+    void sectionBaseInvalideOuServeurInjoignable();
     void baseInutilisableDitPourquoiSansRienEcrire_data();
     void baseInutilisableDitPourquoiSansRienEcrire();
     void restesDUneSauvegardeInterrompueSupprimes();
@@ -171,6 +173,40 @@ void TestDemarrage::baseAbsenteOuIllisibleUnSeulAvertissement() {
     QCOMPARE(m.texte, QString("Aucune base de donnée détectée !"));
     QCOMPARE(m.icone, Icone::Avertissement);
     QCOMPARE(m.boutons, Boutons::Ok);
+}
+
+void TestDemarrage::sectionBaseInvalideOuServeurInjoignable_data() {
+    QTest::addColumn<QString>("base");
+    QTest::addColumn<QStringList>("attendus");
+    // No server listens in an empty folder: the connection fails at once.
+    QTest::newRow("server not reachable")
+        << "Type=PostgreSQL\nServeur=%1\nPort=5999\nNomBase=parc\nUtilisateur=accueil\n"
+        << QStringList{"Portiva n'a pas pu se connecter à la base de données %1:5999/parc sur le "
+                       "serveur avec l'utilisateur accueil.\r\n",
+                       "Vérifiez la section Base de Portiva.ini"};
+    QTest::newRow("unknown type") << "Type=Access\n"
+                                  << QStringList{"La section Base de Portiva.ini est invalide"};
+    QTest::newRow("port not a number")
+        << "Type=PostgreSQL\nPort=cinq\n"
+        << QStringList{"La section Base de Portiva.ini est invalide"};
+}
+
+// A server that cannot be reached is named with the user tried; a section Base the program does
+// not read stops it before anything is opened or made.
+void TestDemarrage::sectionBaseInvalideOuServeurInjoignable() {
+    QFETCH(QString, base);
+    QFETCH(QStringList, attendus);
+    const QString dossierVide = m_env->chemin("vide");
+    QVERIFY(QDir().mkpath(dossierVide));
+    m_env->ecrireFichier("Portiva.ini", "[Base]\n" + base.arg(dossierVide));
+    QVERIFY(!demarrer());
+    QVERIFY(!store::baseOuverte());
+    QVERIFY(!QFile::exists(m_env->chemin("base.mdb")));
+    QCOMPARE(m_env->dialogues.messages.size(), 1);
+    const MessageAffiche& m = m_env->dialogues.messages.first();
+    for (const QString& attendu : attendus)
+        QVERIFY2(m.texte.contains(attendu.arg(dossierVide)), qPrintable(m.texte));
+    QCOMPARE(m.icone, Icone::Avertissement);
 }
 
 void TestDemarrage::baseInutilisableDitPourquoiSansRienEcrire_data() {

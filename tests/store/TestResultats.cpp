@@ -10,6 +10,11 @@
 #include <QSqlQuery>
 #include <QTest>
 
+#include <atomic>
+#include <chrono>
+#include <mutex>
+#include <thread>
+
 using namespace store;
 
 class TestResultats : public QObject {
@@ -31,6 +36,7 @@ private slots:
     void modificationSansLigneEstAbsente();
     void insertionDonneLIdentifiant();
     void transactionEcritureTientLeVerrouDesSonDebut();
+    void deuxPostesEnregistrentLeMemeNomUneSeuleLigne();
 
 private:
     std::unique_ptr<EnvironnementTest> m_env;
@@ -59,7 +65,7 @@ void TestResultats::lectureEchoueeEstUnRefusAvecLeMessage() {
     QVERIFY(!liste.ok());
     QCOMPARE(liste.cause(), Cause::Base);
     QVERIFY(!liste.erreur().isEmpty());
-    QVERIFY2(liste.erreur().contains(message), qPrintable(liste.erreur()));
+    QVERIFY2(liste.erreur().contains(message, Qt::CaseInsensitive), qPrintable(liste.erreur()));
     const auto une = lireLigne<QString>("SELECT NOM FROM Residence WHERE ID = ?", {1}, lire);
     QCOMPARE(une.cause(), Cause::Base);
     const auto pris = existe("SELECT ID FROM Residence WHERE NOM = ?", {"Le Parc"});
@@ -102,39 +108,84 @@ void TestResultats::insertionDonneLIdentifiant() {
     QCOMPARE(q.texte("NOM"), QString("B"));
     const Resultat<qint32> refusee = insererLigne("Residence", {{"PASDECOLONNE", 1}});
     QCOMPARE(refusee.cause(), Cause::Base);
-    QVERIFY(refusee.erreur().contains("PASDECOLONNE"));
+    QVERIFY(refusee.erreur().contains("PASDECOLONNE", Qt::CaseInsensitive));
 }
 
 // A write transaction takes the lock when it begins: a second desk cannot slip a row in between a
 // check and the write that relies on it.
 void TestResultats::transactionEcritureTientLeVerrouDesSonDebut() {
-    QSqlDatabase autre = QSqlDatabase::addDatabase("QSQLITE", "autre poste");
-    autre.setDatabaseName(base().databaseName());
-    autre.setConnectOptions("QSQLITE_BUSY_TIMEOUT=0");
-    QVERIFY(autre.open());
     {
-        Transaction transaction(Transaction::Verrou::Ecriture);
-        QVERIFY(transaction.active());
-        QVERIFY(!existe("SELECT ID FROM Residence WHERE NOM = ?", {"Unique"}).valeur());
-        QSqlQuery intrus(autre);
-        QVERIFY(!intrus.exec("INSERT INTO Residence (NOM) VALUES ('Unique')"));
-        QVERIFY(insererLigne("Residence", {{"NOM", "Unique"}}).ok());
-        QVERIFY(transaction.terminer().ok());
-    }
-    // Held by the other desk, the lock refuses the write transaction with the database's message.
-    QSqlQuery debut(autre);
-    QVERIFY(debut.exec("BEGIN IMMEDIATE"));
-    {
-        QSqlDatabase ici = base();
-        QSqlQuery attente(ici);
-        QVERIFY(attente.exec("PRAGMA busy_timeout = 0"));
+        QSqlDatabase autre =
+            ouvrirConnexion(m_env->emplacement(), "autre poste", Acces::LectureEcriture);
+        QVERIFY(autre.isOpen());
+        reglerAttenteVerrou(autre, 0);
+        {
+            Transaction transaction(Transaction::Verrou::Ecriture);
+            QVERIFY(transaction.active());
+            QVERIFY(!existe("SELECT ID FROM Residence WHERE NOM = ?", {"Unique"}).valeur());
+            Transaction intrus(autre, Transaction::Verrou::Ecriture);
+            QVERIFY(!intrus.active());
+            if (!EnvironnementTest::surServeur()) {
+                // On the file, any write of the other desk waits as well.
+                QSqlQuery intrusBrut(autre);
+                QVERIFY(!intrusBrut.exec("INSERT INTO Residence (NOM) VALUES ('Unique')"));
+            }
+            QVERIFY(insererLigne("Residence", {{"NOM", "Unique"}}).ok());
+            QVERIFY(transaction.terminer().ok());
+        }
+        // Held by the other desk, the lock refuses the write transaction with the database's
+        // message.
+        Transaction tenue(autre, Transaction::Verrou::Ecriture);
+        QVERIFY(tenue.active());
+        reglerAttenteVerrou(base(), 0);
         Transaction bloquee(Transaction::Verrou::Ecriture);
         QVERIFY(!bloquee.active());
         QVERIFY(!bloquee.erreur().isEmpty());
         QCOMPARE(bloquee.terminer().cause(), Cause::Base);
     }
-    QVERIFY(QSqlQuery(autre).exec("ROLLBACK"));
-    autre.close();
+    fermerBase(QStringLiteral("autre poste"));
+}
+
+// Two desks save the same new name at the same moment, each checking first that it is free, as
+// the data modules do: one row results, and the other desk is told it is taken.
+void TestResultats::deuxPostesEnregistrentLeMemeNomUneSeuleLigne() {
+    const Emplacement emplacement = m_env->emplacement();
+    std::atomic<int> prets{0};
+    std::atomic<int> inseres{0};
+    std::atomic<int> doublons{0};
+    QStringList erreurs;
+    std::mutex garde;
+    const auto poste = [&](const QString& nom) {
+        {
+            QSqlDatabase db = ouvrirConnexion(emplacement, nom, Acces::LectureEcriture);
+            ++prets;
+            while (prets < 2)
+                std::this_thread::yield();
+            Transaction transaction(db, Transaction::Verrou::Ecriture);
+            const Resultat<bool> pris =
+                existe("SELECT ID FROM Residence WHERE NOM = ?", {"Les Tilleuls"}, db);
+            // Long enough for the other desk to reach its own check meanwhile.
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            if (!transaction.active() || !pris) {
+                const std::lock_guard<std::mutex> verrou(garde);
+                erreurs << transaction.erreur() + pris.erreur();
+            } else if (*pris) {
+                ++doublons;
+            } else if (insererLigne("Residence", {{"NOM", "LES TILLEULS"}}, db) &&
+                       transaction.valider()) {
+                ++inseres;
+            }
+        }
+        fermerBase(nom);
+    };
+    std::thread premier(poste, QStringLiteral("premier poste"));
+    std::thread second(poste, QStringLiteral("second poste"));
+    premier.join();
+    second.join();
+    QVERIFY2(erreurs.isEmpty(), qPrintable(erreurs.join('\n')));
+    QCOMPARE(inseres.load(), 1);
+    QCOMPARE(doublons.load(), 1);
+    QCOMPARE(Requete("SELECT ID FROM Residence").nombre(), 1);
 }
 
 QTEST_GUILESS_MAIN(TestResultats)

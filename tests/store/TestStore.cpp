@@ -2,10 +2,12 @@
 #include "EnvironnementTest.h"
 
 #include "store/Base.h"
+#include "store/Dialecte.h"
 #include "store/Requete.h"
 #include "store/Schema.h"
 
 #include <QFile>
+#include <QProcess>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QTest>
@@ -32,7 +34,10 @@ private slots:
     void compteEnreg();
     void transactionAnnuleeSansValidation();
     void ouvertureRefuseeHorsBasePortiva();
+    void baseAutreVersionOuAutreProgrammeRefusee_data();
+    void baseAutreVersionOuAutreProgrammeRefusee();
     void miseAJourIdempotenteEtRefusDesAutresBases();
+    void outilBaseSurServeurCreeMetAJourOuRefuse();
 
 private:
     std::unique_ptr<EnvironnementTest> m_env;
@@ -71,7 +76,9 @@ void TestStore::chaqueTableAToutesSesColonnes() {
     QFETCH(QString, table);
     QFETCH(QStringList, colonnes);
     // Table names are matched without regard to case, as the screens spell them variously.
-    const QSqlRecord enregistrement = base().record(table.toUpper());
+    Requete q(QStringLiteral("SELECT * FROM %1 WHERE 1 = 0").arg(table.toUpper()));
+    QVERIFY2(q.ok(), qPrintable(q.erreur()));
+    const QSqlRecord enregistrement = q.sql().record();
     QVERIFY2(!enregistrement.isEmpty(), qPrintable(table));
     for (const QString& c : colonnes)
         QVERIFY2(enregistrement.contains(c.toLower()), qPrintable(table + "." + c));
@@ -167,19 +174,90 @@ void TestStore::ouvertureRefuseeHorsBasePortiva() {
     QVERIFY(!ouvrirBase(m_env->chemin("etrangere.mdb"), {}, "autre"));
     QVERIFY(!QSqlDatabase::contains("autre"));
     // Ours opens.
-    QVERIFY(ouvrirBase(m_env->chemin("base.mdb"), {}, "autre"));
+    QVERIFY(ouvrirBase(m_env->emplacement(), {}, "autre"));
     fermerBase("autre");
+}
+
+void TestStore::baseAutreVersionOuAutreProgrammeRefusee_data() {
+    QTest::addColumn<int>("application");
+    QTest::addColumn<int>("version");
+    QTest::addColumn<int>("etat");
+    QTest::addColumn<QString>("sql");
+    QTest::newRow("newer version") << schema::kApplicationId << schema::kVersion + 1
+                                   << int(EtatBase::VersionPlusRecente) << "";
+    // Version 1 had no key journal.
+    QTest::newRow("older version") << schema::kApplicationId << 1 << int(EtatBase::VersionAncienne)
+                                   << "DROP TABLE JournalCles";
+    QTest::newRow("another program")
+        << 0x12345678 << schema::kVersion << int(EtatBase::Etrangere) << "";
+}
+
+// The mark of the database (the file's header, or the server's table) decides, on either store.
+void TestStore::baseAutreVersionOuAutreProgrammeRefusee() {
+    QFETCH(int, application);
+    QFETCH(int, version);
+    QFETCH(int, etat);
+    QFETCH(QString, sql);
+    {
+        Transaction t;
+        QVERIFY(sql.isEmpty() || executer(sql));
+        QVERIFY(dialecte::ecrireMarque(base(), application, version));
+        QVERIFY(t.valider());
+    }
+    fermerBase();
+    const Diagnostic d = ouvrirBase(m_env->emplacement(), {});
+    QCOMPARE(int(d.etat), etat);
+    QVERIFY(!baseOuverte());
+    // The schema tool changes nothing in a newer or a foreign database.
+    const bool miseAJour = bool(schema::creerOuMettreAJour(m_env->emplacement()));
+    QCOMPARE(miseAJour, d.etat == EtatBase::VersionAncienne);
 }
 
 void TestStore::miseAJourIdempotenteEtRefusDesAutresBases() {
     inserer("Residence", {{"NOM", "Gardée"}});
     fermerBase();
-    QVERIFY(schema::creerOuMettreAJourFichier(m_env->chemin("base.mdb")));
-    QVERIFY(ouvrirBase(m_env->chemin("base.mdb"), {}));
+    QVERIFY(schema::creerOuMettreAJour(m_env->emplacement()));
+    QVERIFY(ouvrirBase(m_env->emplacement(), {}));
     QCOMPARE(Requete("SELECT * FROM Residence").nombre(), 1);
 
     m_env->ecrireFichier("texte.mdb", "ceci n'est pas une base");
     QVERIFY(!schema::creerOuMettreAJourFichier(m_env->chemin("texte.mdb")));
+}
+
+// portiva-base on a server: the database is its owner's to make; the tool makes the tables in it,
+// then finds it up to date, and refuses one of a newer version or a server it cannot reach.
+void TestStore::outilBaseSurServeurCreeMetAJourOuRefuse() {
+    if (!EnvironnementTest::surServeur())
+        QSKIP("needs the PostgreSQL test server (the _pg run)");
+    const auto lancer = [](const QString& base, QString* sortie) {
+        QProcess outil;
+        outil.setProcessChannelMode(QProcess::MergedChannels);
+        outil.start(QStringLiteral(PORTIVA_APP_DIR "/portiva-base"), {base});
+        if (!outil.waitForFinished(60000))
+            return -1;
+        *sortie = QString::fromUtf8(outil.readAll());
+        return outil.exitStatus() == QProcess::NormalExit ? outil.exitCode() : -1;
+    };
+    const auto uri = [](const Emplacement& e, const QString& serveur) {
+        return QStringLiteral("postgresql:///%1?host=%2&port=%3&user=%4")
+            .arg(e.nomBase, serveur)
+            .arg(e.port)
+            .arg(e.utilisateur);
+    };
+    const Emplacement e = EnvironnementTest::baseServeurVide();
+    QString sortie;
+    QCOMPARE(lancer(uri(e, e.serveur), &sortie), 0);
+    QVERIFY2(sortie.startsWith("Base créée"), qPrintable(sortie));
+    QCOMPARE(lancer(uri(e, e.serveur), &sortie), 0);
+    QVERIFY2(sortie.startsWith("Base à jour"), qPrintable(sortie));
+    QVERIFY(ouvrirBase(e, {}));
+    QVERIFY(executer("UPDATE PortivaBase SET VERSION = VERSION + 1"));
+    fermerBase();
+    QCOMPARE(lancer(uri(e, e.serveur), &sortie), 1);
+    QVERIFY2(sortie.contains("made by a newer version of the program"), qPrintable(sortie));
+    // No server listens in the test's own folder.
+    QCOMPARE(lancer(uri(e, m_env->dossier()), &sortie), 1);
+    QVERIFY2(sortie.contains("cannot connect to the server"), qPrintable(sortie));
 }
 
 QTEST_GUILESS_MAIN(TestStore)

@@ -8,12 +8,106 @@
 #include "store/Requete.h"
 #include "store/Schema.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QSettings>
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QTest>
+
+namespace {
+
+const QString kAdministration = QStringLiteral("portiva-test-administration");
+
+// This process's database on the test server: made at its first use, dropped when the
+// application ends.
+QString baseDuProcessus() {
+    return QStringLiteral("portiva_%1").arg(QCoreApplication::applicationPid());
+}
+
+bool executerAdministration(const QString& base, const QStringList& sql, QString* erreur) {
+    bool ok = true;
+    {
+        QSqlDatabase db = store::ouvrirConnexion(EnvironnementTest::serveurTest(base),
+                                                 kAdministration, store::Acces::LectureEcriture);
+        ok = db.isOpen();
+        if (!ok)
+            *erreur = db.lastError().text();
+        for (const QString& s : sql) {
+            QSqlQuery q(db);
+            if (ok && !q.exec(s)) {
+                *erreur = s + QStringLiteral(": ") + q.lastError().text();
+                ok = false;
+            }
+        }
+    }
+    store::fermerBase(kAdministration);
+    return ok;
+}
+
+void supprimerBaseDuProcessus() {
+    QString erreur;
+    executerAdministration(
+        QStringLiteral("postgres"),
+        {QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(baseDuProcessus())},
+        &erreur);
+}
+
+// An empty schema in this process's database, made at the first call.
+bool viderBaseDuProcessus(QString* erreur) {
+    static bool creee = false;
+    if (!creee) {
+        if (!executerAdministration(
+                QStringLiteral("postgres"),
+                {QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(baseDuProcessus()),
+                 QStringLiteral("CREATE DATABASE %1 STRATEGY FILE_COPY").arg(baseDuProcessus())},
+                erreur))
+            return false;
+        creee = true;
+        qAddPostRoutine(supprimerBaseDuProcessus);
+        return true;
+    }
+    return executerAdministration(
+        baseDuProcessus(),
+        {QStringLiteral("DROP SCHEMA public CASCADE"), QStringLiteral("CREATE SCHEMA public")},
+        erreur);
+}
+
+} // namespace
+
+bool EnvironnementTest::surServeur() {
+    return !qEnvironmentVariableIsEmpty("PORTIVA_TEST_PG");
+}
+
+store::Emplacement EnvironnementTest::serveurTest(const QString& nomBase) {
+    QFile adresse(qEnvironmentVariable("PORTIVA_TEST_PG"));
+    store::Emplacement e;
+    e.type = store::Emplacement::Type::PostgreSQL;
+    if (adresse.open(QIODevice::ReadOnly)) {
+        const QStringList lignes = QString::fromUtf8(adresse.readAll()).split(QLatin1Char('\n'));
+        e.serveur = lignes.value(0);
+        e.port = lignes.value(1).toInt();
+        e.utilisateur = lignes.value(2);
+    }
+    e.nomBase = nomBase;
+    return e;
+}
+
+store::Emplacement EnvironnementTest::baseServeurVide() {
+    store::fermerBase();
+    QString erreur;
+    if (!viderBaseDuProcessus(&erreur))
+        qWarning() << "test server database not emptied:" << erreur;
+    return serveurTest(baseDuProcessus());
+}
+
+store::Emplacement EnvironnementTest::emplacement() const {
+    if (surServeur())
+        return serveurTest(baseDuProcessus());
+    return store::Emplacement::fichier(chemin("base.mdb"));
+}
 
 EnvironnementTest::EnvironnementTest() {
     QVERIFY(m_dossier.isValid());
@@ -55,8 +149,12 @@ void EnvironnementTest::copierLangues() {
 }
 
 void EnvironnementTest::creerBase(const QString& relatif) {
-    QDir().mkpath(QFileInfo(chemin(relatif)).path());
     QString erreur;
+    if (surServeur() && relatif == QLatin1String("base.mdb")) {
+        QVERIFY2(store::schema::creerOuMettreAJour(baseServeurVide(), &erreur), qPrintable(erreur));
+        return;
+    }
+    QDir().mkpath(QFileInfo(chemin(relatif)).path());
     QVERIFY2(store::schema::creerOuMettreAJourFichier(chemin(relatif), &erreur),
              qPrintable(erreur));
 }
@@ -68,7 +166,9 @@ void EnvironnementTest::demarrerAvecBase() {
     d.CheminLangue = chemin("Lang/French.lng");
     d.CheminAide = chemin("Aide/AidePortiva.htm");
     d.CheminBase = chemin("base.mdb");
-    QVERIFY(store::ouvrirBase(d.CheminBase, QString()));
+    d.EmplacementBase = emplacement();
+    const store::Diagnostic ouverte = store::ouvrirBase(d.EmplacementBase, QString());
+    QVERIFY2(ouverte, qPrintable(ouverte.detail));
 }
 
 void EnvironnementTest::executerBrut(const QString& relatif, const QStringList& sql) {
@@ -104,6 +204,37 @@ void EnvironnementTest::abimerTable(const QString& relatif, const QString& table
     QVERIFY(f.open(QIODevice::ReadWrite));
     QVERIFY(f.seek((page - 1) * taille));
     QCOMPARE(f.write(QByteArray(16, '\x7f')), qint64(16));
+}
+
+bool EnvironnementTest::refuserDansLaBase(const QString& table, const QString& evenement,
+                                          const QString& message, const QString& condition) {
+    if (!surServeur()) {
+        const QString quand = condition.isEmpty() ? QString() : QStringLiteral("WHEN ") + condition;
+        return store::executer(QStringLiteral("CREATE TRIGGER refus BEFORE %1 ON %2 %3 BEGIN "
+                                              "SELECT RAISE(ABORT, '%4'); END")
+                                   .arg(evenement, table, quand, message));
+    }
+    const QString quand =
+        condition.isEmpty() ? QString() : QStringLiteral("WHEN (%1)").arg(condition);
+    return store::executer(QStringLiteral("CREATE FUNCTION refus_%1() RETURNS trigger LANGUAGE "
+                                          "plpgsql AS $$BEGIN RAISE EXCEPTION '%2'; END$$")
+                               .arg(table, message)) &&
+           store::executer(QStringLiteral("CREATE TRIGGER refus BEFORE %1 ON %2 FOR EACH ROW %3 "
+                                          "EXECUTE FUNCTION refus_%2()")
+                               .arg(evenement, table, quand));
+}
+
+bool EnvironnementTest::accepterDansLaBase(const QString& table) {
+    if (!surServeur())
+        return store::executer(QStringLiteral("DROP TRIGGER refus"));
+    return store::executer(QStringLiteral("DROP TRIGGER refus ON %1").arg(table)) &&
+           store::executer(QStringLiteral("DROP FUNCTION refus_%1()").arg(table));
+}
+
+QString EnvironnementTest::messageTableAbsente(const QString& table) {
+    if (surServeur())
+        return QStringLiteral("relation \"%1\" does not exist").arg(table.toLower());
+    return QStringLiteral("no such table: ") + table;
 }
 
 qint32 EnvironnementTest::creerGestionnaire(const QString& identifiant, const QString& motDePasse) {

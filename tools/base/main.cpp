@@ -1,8 +1,10 @@
-// portiva-base [FILE]: creates an empty database of the current schema (readable by its owner
-// only), or checks the integrity of an existing database of the program and brings it up to the
-// current schema. Without FILE: the database that Portiva.ini beside this command names, found as
-// the program finds it (in the user's data folder for an installed program). Exit status 0 on
-// success, 1 on failure (what was found is said on standard error), 2 on a usage error.
+// portiva-base [BASE]: creates an empty database of the current schema (a file readable by its
+// owner only), or checks the integrity of an existing database of the program and brings it up to
+// the current schema. BASE is a file or a PostgreSQL URI (postgresql://user@server:port/database;
+// the database must exist, its tables are made here). Without BASE: the database that Portiva.ini
+// beside this command names, found as the program finds it (in the user's data folder for an
+// installed program). Exit status 0 on success, 1 on failure (what was found is said on standard
+// error), 2 on a usage error.
 //
 // portiva-base --export-keys RESIDENCE_ID FILE [BASE]: writes the CSV file of the residence's keys
 // (as the residence screen exports it) from the configured database, or from BASE.
@@ -36,18 +38,30 @@ QString raison(const store::Diagnostic& d) {
                               "to bring it up to date");
     case store::EtatBase::Absente:
         return QStringLiteral("no such file");
+    case store::EtatBase::Injoignable:
+        return QStringLiteral("cannot connect to the server (%1)").arg(d.detail.trimmed());
     default:
         return QStringLiteral("cannot be opened as a database (%1)").arg(d.detail);
     }
 }
 
-QString baseConfiguree() {
+// The database Portiva.ini names; false for a section Base the program does not know.
+bool baseConfiguree(store::Emplacement* emplacement, QTextStream& erreur) {
     const QString ini = cheminApplication(QStringLiteral("Portiva.ini"));
-    return cheminApplication(LireIni(ini, QStringLiteral("System"), QStringLiteral("Base"),
-                                     QStringLiteral("base.mdb"), false));
+    if (lireEmplacementBase(ini, emplacement))
+        return true;
+    erreur << "portiva-base: " << ini
+           << ": section Base: Type must be SQLite or PostgreSQL, Port a port number\n";
+    return false;
 }
-const char* const kUsage = "usage: portiva-base [FICHIER]\n"
-                           "       portiva-base --export-keys RESIDENCE_ID FICHIER_CSV [FICHIER]\n";
+
+// What messages name the database by: the file, or the server and database (never a password).
+QString nomBase(const store::Emplacement& e) {
+    return e.estServeur() ? e.description() : e.chemin;
+}
+
+const char* const kUsage = "usage: portiva-base [FICHIER | postgresql://...]\n"
+                           "       portiva-base --export-keys RESIDENCE_ID FICHIER_CSV [BASE]\n";
 
 // Exports the keys of residence `args[2]` to `args[3]`, from the database `args[4]` or the
 // configured one, which is only read.
@@ -58,12 +72,17 @@ int exporterCles(const QStringList& args, QTextStream& erreur) {
         erreur << kUsage;
         return 2;
     }
-    if (args.size() < 5)
+    store::Emplacement emplacement;
+    if (args.size() == 5) {
+        emplacement = store::Emplacement::depuisArgument(args.at(4));
+    } else {
         choisirDossierApplication(false);
-    const QString chemin = args.size() == 5 ? args.at(4) : baseConfiguree();
-    const store::Diagnostic d = store::ouvrirBase(chemin, {});
+        if (!baseConfiguree(&emplacement, erreur))
+            return 1;
+    }
+    const store::Diagnostic d = store::ouvrirBase(emplacement, {});
     if (!d) {
-        erreur << "portiva-base: " << chemin << ": " << raison(d) << "\n";
+        erreur << "portiva-base: " << nomBase(emplacement) << ": " << raison(d) << "\n";
         return 1;
     }
     const auto existe =
@@ -99,15 +118,27 @@ int main(int argc, char* argv[]) {
         erreur << kUsage;
         return 2;
     }
-    if (args.size() < 2)
+    store::Emplacement emplacement;
+    if (args.size() == 2) {
+        emplacement = store::Emplacement::depuisArgument(args.at(1));
+    } else {
         choisirDossierApplication(false);
-    const QString chemin = args.size() == 2 ? args.at(1) : baseConfiguree();
-    const bool existait = QFileInfo::exists(chemin);
-    const store::Diagnostic d = store::schema::creerOuMettreAJourFichier(chemin);
+        if (!baseConfiguree(&emplacement, erreur))
+            return 1;
+    }
+    bool existait = QFileInfo::exists(emplacement.chemin);
+    if (emplacement.estServeur()) {
+        // A server database "exists" for this message once it holds the program's tables.
+        const store::Diagnostic avant = store::ouvrirBase(emplacement, {}, "portiva-avant");
+        store::fermerBase(QStringLiteral("portiva-avant"));
+        existait = avant || avant.etat == store::EtatBase::VersionAncienne;
+    }
+    const store::Diagnostic d = store::schema::creerOuMettreAJour(emplacement);
     if (!d) {
-        erreur << "portiva-base: " << chemin << ": " << raison(d) << "\n";
+        erreur << "portiva-base: " << nomBase(emplacement) << ": " << raison(d) << "\n";
         return 1;
     }
-    QTextStream(stdout) << (existait ? "Base à jour : " : "Base créée : ") << chemin << "\n";
+    QTextStream(stdout) << (existait ? "Base à jour : " : "Base créée : ") << nomBase(emplacement)
+                        << "\n";
     return 0;
 }

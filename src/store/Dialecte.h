@@ -1,0 +1,59 @@
+// What differs between the two stores, SQLite and PostgreSQL, kept in this one place: column
+// definitions, the mark of a database of this program and its version, the write lock, and the
+// few words of a statement that the server reads otherwise. Screens and data modules never ask
+// which store they are on; the store layer asks here.
+#pragma once
+
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QString>
+
+namespace store::dialecte {
+
+// Whether `db` is a connection to a database server rather than an SQLite file.
+bool estServeur(const QSqlDatabase& db);
+
+// The statement `sql`, written for both stores, as `db` reads it: on the server the column USER
+// (a reserved word there) is quoted.
+QString adapter(const QSqlDatabase& db, const QString& sql);
+
+enum class Genre {
+    Identifiant, // the row's identifier, given by the database, never reused
+    Entier,      // an integer, 0 by default
+    Texte,       // a text, empty by default, compared without regard to letter case
+};
+// The definition of column `nom` in a CREATE TABLE of `db`.
+QString colonne(const QSqlDatabase& db, Genre genre, const QString& nom);
+
+// What an empty database needs before the tables (the server's case-insensitive text type).
+bool preparerCreation(const QSqlDatabase& db);
+
+// Whether the database holds no table at all, or the failure that reading it met.
+bool estVide(const QSqlDatabase& db, bool* vide, QSqlError* erreur = nullptr);
+
+// The application mark and schema version of the database (both 0 when unmarked), or the
+// failure that reading them met. The whole schema is read as well, so that a damaged list of
+// tables is found here.
+bool lireMarque(const QSqlDatabase& db, int* application, int* version,
+                QSqlError* erreur = nullptr);
+// Marks the database as this program's at `version`; within the caller's transaction.
+bool ecrireMarque(const QSqlDatabase& db, int application, int version);
+
+// Begins a transaction that holds the write lock from its first statement on: one writer at a
+// time, and whatever it reads is what the others committed. SQLite takes its file lock
+// (BEGIN IMMEDIATE); the server takes this program's advisory lock for the transaction.
+bool commencerEcriture(QSqlDatabase& db, QString* erreur);
+
+// Begins any other transaction. On the server it takes the write lock as well: a transaction that
+// reads before it writes (a deferred one on SQLite) would otherwise not see the row another desk
+// adds meanwhile, where SQLite refuses its write instead.
+bool commencer(QSqlDatabase& db, QString* erreur);
+
+// How long a statement on `db` waits for another connection's lock before it fails.
+void reglerAttente(const QSqlDatabase& db, int attenteMs);
+
+// Settings of a new connection: how long a statement waits for a lock before it fails, and
+// read-only when asked.
+void reglerSession(const QSqlDatabase& db, int attenteMs, bool lectureSeule);
+
+} // namespace store::dialecte
