@@ -6,12 +6,15 @@
 #include "store/Schema.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QRegularExpression>
 #include <QSet>
 #include <QStandardPaths>
 #include <QStringList>
+
+#include <algorithm>
 
 namespace store {
 
@@ -78,6 +81,11 @@ Sortie lancer(const QString& nom, QStringList arguments, const QProcessEnvironme
     if (!s.ok && s.erreurs.isEmpty())
         s.erreurs = QStringLiteral("%1: exit status %2").arg(nom).arg(processus.exitCode());
     return s;
+}
+
+// A file as the tools' argument: its absolute path, which no tool reads as an option.
+QString argumentFichier(const QString& fichier) {
+    return QFileInfo(fichier).absoluteFilePath();
 }
 
 void dire(QString* detail, const QString& texte) {
@@ -173,9 +181,10 @@ QString baseCible(const Emplacement& e) {
 } // namespace
 
 bool ecrireDump(const Emplacement& emplacement, const QString& fichier, QString* detail) {
-    const Sortie s = lancer(QStringLiteral("pg_dump"),
-                            {QStringLiteral("--format=custom"), QStringLiteral("--file"), fichier},
-                            environnement(emplacement));
+    const Sortie s = lancer(
+        QStringLiteral("pg_dump"),
+        {QStringLiteral("--format=custom"), QStringLiteral("--file"), argumentFichier(fichier)},
+        environnement(emplacement));
     if (!s.ok)
         dire(detail, s.erreurs);
     return s.ok;
@@ -187,19 +196,19 @@ bool dumpRestaurable(const QString& fichier, QString* detail) {
         return false;
     }
     const QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    const Sortie liste =
-        lancer(QStringLiteral("pg_restore"), {QStringLiteral("--list"), fichier}, env);
+    const Sortie liste = lancer(QStringLiteral("pg_restore"),
+                                {QStringLiteral("--list"), argumentFichier(fichier)}, env);
     if (!liste.ok) {
         dire(detail, liste.erreurs);
         return false;
     }
     if (!contenuAdmis(liste.texte, detail))
         return false;
-    const Sortie marque =
-        lancer(QStringLiteral("pg_restore"),
-               {QStringLiteral("--data-only"), QStringLiteral("--table"),
-                dialecte::tableMarque().toLower(), QStringLiteral("--file=-"), fichier},
-               env);
+    const Sortie marque = lancer(QStringLiteral("pg_restore"),
+                                 {QStringLiteral("--data-only"), QStringLiteral("--table"),
+                                  dialecte::tableMarque().toLower(), QStringLiteral("--file=-"),
+                                  argumentFichier(fichier)},
+                                 env);
     if (!marque.ok) {
         dire(detail, marque.erreurs);
         return false;
@@ -220,7 +229,7 @@ Restauration restaurerDump(const QString& fichier, const Emplacement& emplacemen
                {QStringLiteral("--single-transaction"), QStringLiteral("--exit-on-error"),
                 QStringLiteral("--clean"), QStringLiteral("--if-exists"),
                 QStringLiteral("--no-owner"), QStringLiteral("--no-privileges"),
-                QStringLiteral("--dbname"), baseCible(emplacement), fichier},
+                QStringLiteral("--dbname"), baseCible(emplacement), argumentFichier(fichier)},
                environnement(emplacement));
     if (s.ok)
         return Restauration::Reussie;
