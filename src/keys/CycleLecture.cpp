@@ -203,7 +203,7 @@ void CycleLecture::derouler() {
         m_lien->pause(kPauseEcritureLot);
         if (!voulu())
             return;
-    } else if (!confirmerRemplacement(lue.serie)) {
+    } else if (!confirmerRemplacement(lue)) {
         return;
     }
 
@@ -274,16 +274,17 @@ bool CycleLecture::lireCle(const CleLue& lue) {
 }
 
 // Single and pass: asks before a recorded key is replaced by another; false when the tick ends.
-bool CycleLecture::confirmerRemplacement(const QString& serieLue) {
+bool CycleLecture::confirmerRemplacement(const CleLue& lue) {
     m_cleRemplacee.clear();
     const std::optional<QString> enregistree = m_ecran->serieEnregistree();
-    if (!enregistree || *enregistree == serieLue)
+    if (!enregistree || *enregistree == lue.serie)
         return true;
-    const Reponse reponse = dialogues().message(TexteRemplacement(*enregistree, serieLue),
+    const Reponse reponse = dialogues().message(TexteRemplacement(*enregistree, lue.serie),
                                                 Icone::Question, Boutons::OuiNon);
     if (!voulu())
         return false;
     if (reponse != Reponse::Oui) {
+        m_ecran->remplacementRefuse(lue);
         m_ecran->curseurOccupe(false);
         m_ecran->quitter();
         return false;
@@ -301,28 +302,31 @@ void CycleLecture::remplirCle(const CleLue& lue) {
 }
 
 CycleLecture::Ecriture CycleLecture::EcritCanons() {
-    const auto refuser = [](const QString& texte) {
+    const auto refuser = [this](journal::Aboutissement echec, const QString& texte) {
+        m_echecEcriture = echec;
         dialogues().message(texte, Icone::Aucune, Boutons::Ok);
         return Ecriture::Refusee;
     };
+    using journal::Aboutissement;
     const QString serie = m_cle.serie;
     Fusion fusion = FusionCanons(m_canonsLus, m_canonsProx);
     if (!fusion.acceptee)
-        return refuser(TexteRefusDixCanons(fusion.dansCle, fusion.aEcrire));
+        return refuser(Aboutissement::LimiteDix,
+                       TexteRefusDixCanons(fusion.dansCle, fusion.aEcrire));
 
     CleLue relue;
     const Presence presence = m_lien->identifier(relue);
     if (m_abandonne)
         return Ecriture::Abandonnee;
     if (presence != Presence::Identifiee || relue.serie != serie)
-        return refuser(TextePresenterCle(serie));
+        return refuser(Aboutissement::EchecEcriture, TextePresenterCle(serie));
 
     if (relue.type == kTypeRadio) {
         const bool ecrit = m_lien->ecrireCodesHf(serie, relue.type, m_canonsHf, m_cleRemplacee);
         if (m_abandonne)
             return Ecriture::Abandonnee;
         if (!ecrit)
-            return refuser(TexteErreurEcritureHf(serie));
+            return refuser(Aboutissement::EchecEcriture, TexteErreurEcritureHf(serie));
     }
     ListeCanons& liste = fusion.liste;
     if (!m_cleRemplacee.isEmpty())
@@ -331,7 +335,7 @@ CycleLecture::Ecriture CycleLecture::EcritCanons() {
     if (m_abandonne)
         return Ecriture::Abandonnee;
     if (!ecrit)
-        return refuser(TexteErreurEcriture(serie));
+        return refuser(Aboutissement::EchecEcriture, TexteErreurEcriture(serie));
 
     // A key is recorded only on a write that it kept: read the codes back.
     QByteArray zone;
@@ -341,7 +345,7 @@ CycleLecture::Ecriture CycleLecture::EcritCanons() {
     if (m_abandonne)
         return Ecriture::Abandonnee;
     if (!lu || !MemesCanons(liste, relu, relue.type))
-        return refuser(TexteErreurEcriture(serie));
+        return refuser(Aboutissement::EcartVerification, TexteErreurEcriture(serie));
     m_canonsLus = tasserCanons(relu);
     return Ecriture::Ecrite;
 }

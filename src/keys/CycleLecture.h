@@ -7,6 +7,7 @@
 #pragma once
 
 #include "keys/EcritureCanons.h"
+#include "keys/Journal.h"
 #include "keys/LienCles.h"
 
 #include <QString>
@@ -49,6 +50,9 @@ public:
     virtual QString lectureEmpechee() const { return {}; }
     // Single and pass: the serial recorded for the key the screen works on; none for a new key.
     virtual std::optional<QString> serieEnregistree() const { return std::nullopt; }
+    // Single and pass: the person refused to replace the recorded key by key `lue`, whose codes
+    // were read; the screen is left right after.
+    virtual void remplacementRefuse(const CleLue& lue) { (void)lue; }
     // Leaves the screen as its "Retour" button does.
     virtual void quitter() {}
     // The key is shown: single saves it, batch writes and records it.
@@ -81,6 +85,9 @@ public:
     // entry 10), then reads them back. Every refusal and failure has been shown when it returns.
     enum class Ecriture { Ecrite, Refusee, Abandonnee };
     Ecriture EcritCanons();
+    // How the last refused write ended: the limit of ten, a write the key did not take (or the
+    // key no longer on the programmer), or codes read back other than those written.
+    journal::Aboutissement echecEcriture() const { return m_echecEcriture; }
 
     // Opening of a screen: an empty current key and no key read yet.
     void reinitialiserCle();
@@ -104,7 +111,7 @@ private:
     bool voulu() const { return !m_abandonne; }
     void aide(const QString& texte);
     bool lireCle(const CleLue& cle);
-    bool confirmerRemplacement(const QString& serieLue);
+    bool confirmerRemplacement(const CleLue& lue);
     void remplirCle(const CleLue& cle);
 
     SorteEcranCle m_sorte;
@@ -121,6 +128,7 @@ private:
     QString m_cleRemplacee;
     QStringList m_canonsProx;
     QStringList m_canonsHf;
+    journal::Aboutissement m_echecEcriture = journal::Aboutissement::EchecEcriture;
 };
 
 // Help-line texts of the key screens.

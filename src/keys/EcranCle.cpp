@@ -2,11 +2,37 @@
 #include "keys/EcranCle.h"
 
 #include "keys/LienCles.h"
+#include "shell/Declaration.h"
+#include "shell/Dialogues.h"
 
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
+
+namespace {
+
+QString codes(const CanonsLus& canons) {
+    QStringList liste;
+    for (const QString& code : canons) {
+        if (!code.isEmpty())
+            liste << code;
+    }
+    return liste.join(QLatin1Char(' '));
+}
+
+// A row of an attempt that recorded no key. A journal that cannot be written is said: the
+// attempt would otherwise leave no trace.
+void consignerTentative(const journal::Entree& entree) {
+    const auto ecrite = journal::consigner(entree);
+    if (!ecrite) {
+        dialogues().avertir(
+            QStringLiteral("La base de données a refusé la ligne du journal de programmation : ") +
+            ecrite.erreur());
+    }
+}
+
+} // namespace
 
 EcranCle::EcranCle(QWidget* parent)
     : Ecran(parent) {}
@@ -29,7 +55,17 @@ void EcranCle::preparerCycle(SorteEcranCle sorte, QLabel* aide, QLabel* feu,
 
 bool EcranCle::ecrireCodes() {
     QPointer<EcranCle> garde(this);
-    const CycleLecture::Ecriture ecriture = m_cycle->EcritCanons();
+    // The row is made before the write: it holds the codes the key held before, and the
+    // refusal's row is written also when the screen was closed during the refusal's message.
+    m_entree = entreeCourante(journal::Aboutissement::Programmee);
+    journal::Entree entree = m_entree;
+    const std::shared_ptr<CycleLecture> cycle = m_cycle;
+    const CycleLecture::Ecriture ecriture = cycle->EcritCanons();
+    if (ecriture == CycleLecture::Ecriture::Refusee) {
+        entree.resultat = journal::codeAboutissement(cycle->echecEcriture());
+        consignerTentative(entree);
+    }
+    // Left during a wait of the write, the key's state is not known: no row says otherwise.
     if (!garde || ecriture == CycleLecture::Ecriture::Abandonnee)
         return false;
     if (ecriture == CycleLecture::Ecriture::Refusee) {
@@ -37,6 +73,39 @@ bool EcranCle::ecrireCodes() {
         return false;
     }
     return true;
+}
+
+void EcranCle::journaliserRefusBase() {
+    journal::Entree entree = m_entree;
+    entree.resultat = journal::codeAboutissement(journal::Aboutissement::RefusBase);
+    // The person has been told of the refusal; when the database takes no row at all, this one
+    // is lost with the key's own row, and a second message would add nothing.
+    (void)journal::consigner(entree);
+}
+
+journal::Entree EcranCle::entreeCourante(journal::Aboutissement aboutissement) const {
+    const CleCourante& cle = m_cycle->cleCourante();
+    journal::Entree entree = journal::nouvelleEntree(aboutissement);
+    entree.idGest = etat().IdGest;
+    entree.serie = cle.serie;
+    entree.type = cle.type;
+    entree.couleur = QString::number(cle.couleur);
+    entree.idAutoris = cle.autorisation;
+    entree.codesProx = m_cycle->canonsProx().join(QLatin1Char(' '));
+    entree.codesHf = m_cycle->canonsHf().join(QLatin1Char(' '));
+    entree.codesAvant = codes(m_cycle->canonsLus());
+    entree.serieRemplacee = m_cycle->cleRemplacee();
+    completerJournal(entree);
+    return entree;
+}
+
+void EcranCle::remplacementRefuse(const CleLue& lue) {
+    journal::Entree entree = entreeCourante(journal::Aboutissement::RemplacementRefuse);
+    entree.serie = lue.serie;
+    entree.type = lue.type;
+    entree.couleur = QString::number(lue.couleur);
+    entree.serieRemplacee = serieEnregistree().value_or(QString());
+    consignerTentative(entree);
 }
 
 void EcranCle::closeEvent(QCloseEvent* evenement) {

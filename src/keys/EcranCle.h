@@ -1,10 +1,11 @@
 // What the three key screens share: their key reading cycle with the help line, the programmer
-// light and the key display it shows on, the busy pointer, and the end of the cycle when the
-// screen is left.
+// light and the key display it shows on, the busy pointer, the journal row of every attempt that
+// reached the key, and the end of the cycle when the screen is left.
 #pragma once
 
 #include "keys/AffichageCle.h"
 #include "keys/CycleLecture.h"
+#include "keys/Journal.h"
 #include "shell/Ecran.h"
 
 #include <memory>
@@ -28,8 +29,20 @@ protected:
     void preparerCycle(SorteEcranCle sorte, QLabel* aide, QLabel* feu, const ElementsCle& elements);
 
     // Writes the door codes into the key on the programmer: true when the key kept them and the
-    // screen is still open. A refused write restores the pointer; the cycle stays as it was.
+    // screen is still open. A refused write restores the pointer; the cycle stays as it was. A
+    // write refused by the limit of ten, not taken by the key or read back different adds its
+    // journal row.
     bool ecrireCodes();
+
+    // The screen's part of a journal row: its name, the key's apartment or pass key, the key's
+    // recorded row.
+    virtual void completerJournal(journal::Entree& entree) const = 0;
+    // The journal row of the key just written, with outcome "programmed", for the transaction
+    // that records the key.
+    const journal::Entree& entreeProgrammee() const { return m_entree; }
+    // The database refused the key's row, and with it the journal row of the same transaction:
+    // the refusal gets its own row, in a transaction of its own, if the database still takes one.
+    void journaliserRefusBase();
 
     // Leaving the screen (by "Retour", a menu entry or the main window closing) ends the cycle,
     // also when one of its ticks is waiting.
@@ -40,12 +53,17 @@ protected:
     void afficherFeu(bool trouve) override;
     void afficherCle(const CleCourante& cle) override;
     void curseurOccupe(bool occupe) override;
+    void remplacementRefuse(const CleLue& lue) override;
 
     std::shared_ptr<CycleLecture> m_cycle;
     ElementsCle m_elements;
 
 private:
     void terminerCycle();
+    // A journal row of the attempt on the current key, as far as the cycle knows it.
+    journal::Entree entreeCourante(journal::Aboutissement aboutissement) const;
+
+    journal::Entree m_entree;
 
     QLabel* m_aide = nullptr;
     QLabel* m_feu = nullptr;

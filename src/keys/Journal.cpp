@@ -202,6 +202,19 @@ store::Resultat<qint32> ajouter(Entree e) {
          {QStringLiteral("RESULTAT"), e.resultat}});
 }
 
+store::Resultat<qint32> consigner(Entree e) {
+    store::Transaction transaction(store::Transaction::Verrou::Ecriture);
+    if (!transaction.active())
+        return store::refusBase(transaction.erreur());
+    const auto id = ajouter(std::move(e));
+    if (!id)
+        return id;
+    const store::Issue fin = transaction.terminer();
+    if (!fin)
+        return fin.refus();
+    return id;
+}
+
 // The pass key rows are told apart by IDPASS; the unary plus keeps SQLite from using that
 // column's index (nearly every row has 0) instead of the two indexes of the OR.
 store::Resultat<QList<Entree>> historiqueCle(qint32 idCle, const QString& serie) {

@@ -66,6 +66,8 @@ Entree nouvelleEntree(Aboutissement a);
 // It opens no transaction: the caller holds the one that writes the key's `Cles` or `Pass` row,
 // so that both rows are committed or neither. Gives the new row's identifier.
 store::Resultat<qint32> ajouter(Entree e);
+// Appends `e` in a transaction of its own: the row of an attempt that recorded no key.
+store::Resultat<qint32> consigner(Entree e);
 
 // Newest first. A resident's key: the rows of its `Cles` row, and those of its serial on the
 // resident key screens (attempts before it was recorded).

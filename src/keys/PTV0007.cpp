@@ -263,9 +263,10 @@ void PTV0007::enregistrerEnBase() {
     Declaration& d = etat();
     const registreCles::Enregistrement resultat = registreCles::enregistrerCle(
         {cle.serie, cle.smuc, cle.type, cle.couleur, cle.hf, cle.autorisation}, d.IdCle, d.IdAppart,
-        m_idCage);
+        m_idCage, entreeProgrammee());
     if (resultat.issue != registreCles::Issue::Enregistree) {
         // The key holds its codes but has no row.
+        journaliserRefusBase();
         refuser(resultat.issue == registreCles::Issue::Doublon
                     ? QStringLiteral("Cette clé est déjà enregistrée dans cet appartement !")
                     : TexteEnregistrementRefuse(resultat.erreur));
@@ -294,6 +295,12 @@ void PTV0007::choixActifs(bool actifs) {
     ui->cmdAutorisations->setEnabled(actifs);
     if (!actifs)
         ui->CmdSupprimerCle->setEnabled(false);
+}
+
+void PTV0007::completerJournal(journal::Entree& entree) const {
+    entree.ecran = QStringLiteral("PTV0007");
+    entree.idCle = etat().IdCle;
+    entree.idAppart = etat().IdAppart;
 }
 
 std::optional<QString> PTV0007::serieEnregistree() const {

@@ -30,6 +30,8 @@ private:
     std::optional<QString> serieEnregistree() const override;
     void quitter() override;
     void cleEnPlace() override;
+    // EcranCle
+    void completerJournal(journal::Entree& entree) const override;
 
     bool prendreEmplacement();
     void ouvrirCleEnregistree();

@@ -233,7 +233,9 @@ void PTV0009::enregistrerEnBase(const QString& nom, const QList<qint32>& portes)
     const CleCourante& cle = m_cycle->cleCourante();
     const registrePass::Enregistrement resultat =
         registrePass::enregistrerPasse({nom, cle.serie, cle.smuc, cle.type, cle.couleur, cle.hf},
-                                       etat().IdPass, etat().IdGest, portes);
+                                       etat().IdPass, etat().IdGest, portes, entreeProgrammee());
+    if (resultat.issue != registrePass::Issue::Enregistree)
+        journaliserRefusBase();
     switch (resultat.issue) {
     case registrePass::Issue::Enregistree:
         etat().IdPass = resultat.idPass;
@@ -283,6 +285,12 @@ QString PTV0009::lectureEmpechee() const {
     if (m_nombreChoisies == 0)
         return QStringLiteral("Veuillez sélectionner les portes pour cette clé pass");
     return {};
+}
+
+void PTV0009::completerJournal(journal::Entree& entree) const {
+    entree.ecran = QStringLiteral("PTV0009");
+    entree.idPass = etat().IdPass;
+    entree.pass = NettoieChaine(ui->TxtNom->text());
 }
 
 std::optional<QString> PTV0009::serieEnregistree() const {

@@ -32,6 +32,8 @@ private:
     QString lectureEmpechee() const override;
     std::optional<QString> serieEnregistree() const override;
     void quitter() override;
+    // EcranCle
+    void completerJournal(journal::Entree& entree) const override;
 
     bool ouvrirPasse();
     bool remplirPortes();

@@ -328,10 +328,13 @@ void PTV0016::ecrireEtEnregistrer() {
     if (!ecrireCodes())
         return;
 
-    // Each recorded row is one statement: a refused one leaves Cles as it was.
+    // The key's row and its journal row are one transaction: a refused one leaves both tables
+    // as they were.
     const registreCles::Enregistrement resultat = registreCles::enregistrerCle(
         {cle.serie, QString(), cle.type, cle.couleur, cle.hf, cle.autorisation}, 0, m_idAppart,
-        m_idCage);
+        m_idCage, entreeProgrammee());
+    if (resultat.issue != registreCles::Issue::Enregistree)
+        journaliserRefusBase();
     if (resultat.issue == registreCles::Issue::Doublon) {
         afficherAide(kCleDejaEnregistree);
         return;
@@ -348,3 +351,8 @@ void PTV0016::ecrireEtEnregistrer() {
 }
 
 // --- What the cycle sees of the screen ---
+
+void PTV0016::completerJournal(journal::Entree& entree) const {
+    entree.ecran = QStringLiteral("PTV0016");
+    entree.idAppart = m_idAppart;
+}

@@ -27,6 +27,8 @@ private:
     // EcranCycle
     bool autorisationChoisie() const override;
     void cleEnPlace() override;
+    // EcranCle
+    void completerJournal(journal::Entree& entree) const override;
 
     void remplirResidences();
     void choisirResidence(int index);

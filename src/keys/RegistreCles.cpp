@@ -103,7 +103,7 @@ Resultat<int> compterDoublons(const QString& serie, qint32 idCage, qint32 idCleE
 }
 
 Enregistrement enregistrerCle(const CleAEnregistrer& cle, qint32 idCle, qint32 idAppart,
-                              qint32 idCage) {
+                              qint32 idCage, const std::optional<journal::Entree>& entree) {
     // The write lock is taken before the check, so that two desks cannot record the same serial.
     store::Transaction transaction(store::Transaction::Verrou::Ecriture);
     if (!transaction.active())
@@ -136,6 +136,13 @@ Enregistrement enregistrerCle(const CleAEnregistrer& cle, qint32 idCle, qint32 i
         if (!q.ok() || !q.suivant())
             return {Issue::Refusee, 0, messageErreur(q)};
         id = q.entier(QStringLiteral("ID"));
+    }
+    if (entree) {
+        journal::Entree ligne = *entree;
+        ligne.idCle = id;
+        const auto journalise = journal::ajouter(ligne);
+        if (!journalise)
+            return {Issue::Refusee, 0, journalise.erreur()};
     }
     if (!transaction.valider())
         return {Issue::Refusee, 0, transaction.erreur()};

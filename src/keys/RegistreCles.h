@@ -3,6 +3,8 @@
 // no widgets; a read that fails is reported with the database's message, never as "no rows".
 #pragma once
 
+#include "keys/Journal.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -72,9 +74,12 @@ struct Enregistrement {
 };
 // Updates key `idCle` (a recorded key keeps its apartment) or, when `idCle` is 0, inserts a key of
 // apartment `idAppart`. The duplicate test of the serial within stairwell `idCage` runs in the
-// same transaction as the write, so that no second row with the serial slips in between.
+// same transaction as the write, so that no second row with the serial slips in between. The
+// journal row `entree`, given the key's row, is added in that transaction too: both rows are
+// written or neither.
 Enregistrement enregistrerCle(const CleAEnregistrer& cle, qint32 idCle, qint32 idAppart,
-                              qint32 idCage);
+                              qint32 idCage,
+                              const std::optional<journal::Entree>& entree = std::nullopt);
 
 // Deletes the row of key `idCle`; the database's message on failure, else empty text.
 QString supprimerCle(qint32 idCle);

@@ -140,7 +140,8 @@ Resultat<int> compterSerie(qint32 idGest, const QString& serie, qint32 idPass) {
 }
 
 Enregistrement enregistrerPasse(const PasseAEnregistrer& passe, qint32 idPass, qint32 idGest,
-                                const QList<qint32>& portes) {
+                                const QList<qint32>& portes,
+                                const std::optional<journal::Entree>& entree) {
     store::Transaction transaction;
     const Resultat<int> noms = compterNom(idGest, passe.nom, idPass);
     if (!noms.ok())
@@ -159,6 +160,13 @@ Enregistrement enregistrerPasse(const PasseAEnregistrer& passe, qint32 idPass, q
     const QString erreurPortes = ecrirePortes(ligne.valeur, portes);
     if (!erreurPortes.isEmpty())
         return {Issue::Refusee, 0, erreurPortes};
+    if (entree) {
+        journal::Entree ligneJournal = *entree;
+        ligneJournal.idPass = ligne.valeur;
+        const auto journalise = journal::ajouter(ligneJournal);
+        if (!journalise)
+            return {Issue::Refusee, 0, journalise.erreur()};
+    }
     if (!transaction.valider())
         return {Issue::Refusee, 0, erreurTransaction()};
     return {Issue::Enregistree, ligne.valeur, {}};

@@ -68,9 +68,11 @@ struct Enregistrement {
 };
 // Updates pass key `idPass` (it keeps its manager) or, when `idPass` is 0, inserts one of manager
 // `idGest`, and replaces its doors by `portes`: all in one transaction, with the duplicate tests of
-// the name and the serial inside it. On any refusal nothing has changed.
+// the name and the serial inside it, and the journal row `entree` given the pass key's row. On
+// any refusal nothing has changed.
 Enregistrement enregistrerPasse(const PasseAEnregistrer& passe, qint32 idPass, qint32 idGest,
-                                const QList<qint32>& portes);
+                                const QList<qint32>& portes,
+                                const std::optional<journal::Entree>& entree = std::nullopt);
 
 // Deletes pass key `idPass` with its doors, in one transaction; the database's message on
 // failure (nothing deleted), else empty text.

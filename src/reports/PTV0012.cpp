@@ -18,11 +18,15 @@
 #include <QHeaderView>
 #include <QPointer>
 #include <QSignalBlocker>
+#include <QTimer>
+
+#include <numeric>
 
 namespace {
 constexpr qint16 kOrigineRecherche = 2;
 constexpr int kHauteurLigne = 28;
 constexpr int kNombreCouleurs = 16; // the filter offers codes 0 to 15
+recherche::Decoupage decoupageLecture;
 
 // The identifier behind the chosen entry of a filter whose first entry is "no filter".
 std::optional<qint32> idChoisi(const QComboBox* liste, const QList<qint32>& ids) {
@@ -79,9 +83,16 @@ PTV0012::PTV0012(QWidget* parent)
 
 PTV0012::~PTV0012() = default;
 
+void PTV0012::definirDecoupage(const recherche::Decoupage& decoupage) {
+    decoupageLecture = decoupage;
+    decoupageLecture.lignes = qMax(1, decoupage.lignes);
+}
+
 void PTV0012::closeEvent(QCloseEvent* evenement) {
     // A read under way ends at its next wait instead of holding the port after the screen.
     m_lecteur->abandonner();
+    // The list is no longer wanted: its statement ends now, not when the screen is deleted.
+    m_lecture.reset();
     Ecran::closeEvent(evenement);
 }
 
@@ -100,16 +111,25 @@ void PTV0012::remplirCouleurs() {
 void PTV0012::lireDonnees() {
     const qint32 idGest = etat().IdGest;
     auto residences = recherche::lireResidencesCages(idGest);
-    auto cles = recherche::lireClesGestionnaire(idGest);
+    auto premieres = recherche::lirePremieresCles(idGest, decoupageLecture);
     // A read that failed is said; the screen then lists nothing rather than a wrong list.
-    if (!residences.ok() || !cles.ok()) {
-        dialogues().avertir(
-            LireTexte("MsgBox", "ErrLectureBase", "La base de données n'a pas pu être lue :") +
-            QStringLiteral("\r\n") + (residences.ok() ? cles.erreur : residences.erreur));
-    }
+    if (!residences.ok() || !premieres.ok())
+        signalerErreurLecture(residences.ok() ? premieres.erreur : residences.erreur);
     m_residencesCages = std::move(residences.valeur);
-    m_resultats->definirCles(
-        std::make_shared<const recherche::ClesGestionnaire>(std::move(cles.valeur)));
+    // The first rows, shown unfiltered since the screen opens without filter, with the number of
+    // every key; the rest is read once the screen is on view.
+    recherche::PremieresCles& page = premieres.valeur;
+    const int total = page.total;
+    const bool complete = page.complete;
+    afficherCles(std::move(page.cles));
+    std::vector<int> lignes(m_resultats->cles().cles.size());
+    std::iota(lignes.begin(), lignes.end(), 0);
+    m_resultats->definirLignes(std::move(lignes));
+    ui->TxtResult->setText(QString::number(total));
+    if (premieres.ok() && !complete) {
+        m_lecture = std::make_unique<recherche::LectureCles>(idGest);
+        QTimer::singleShot(0, this, &PTV0012::lireSuite);
+    }
 
     QComboBox* liste = ui->CmbRes;
     const QSignalBlocker bloque(liste);
@@ -124,6 +144,33 @@ void PTV0012::lireDonnees() {
     }
     liste->setCurrentIndex(0);
     remplirCages();
+}
+
+void PTV0012::lireSuite() {
+    // The screen closed meanwhile.
+    if (!m_lecture)
+        return;
+    if (!m_lecture->avancer(decoupageLecture.trancheMs)) {
+        QTimer::singleShot(0, this, &PTV0012::lireSuite);
+        return;
+    }
+    auto lecture = m_lecture->prendre();
+    m_lecture.reset();
+    afficherCles(std::move(lecture.valeur));
+    // The filters typed or chosen meanwhile apply to the whole list.
+    rechercher();
+    if (!lecture.ok())
+        signalerErreurLecture(lecture.erreur);
+}
+
+void PTV0012::afficherCles(recherche::ClesGestionnaire cles) {
+    m_resultats->definirCles(std::make_shared<const recherche::ClesGestionnaire>(std::move(cles)));
+}
+
+void PTV0012::signalerErreurLecture(const QString& erreur) {
+    dialogues().avertir(
+        LireTexte("MsgBox", "ErrLectureBase", "La base de données n'a pas pu être lue :") +
+        QStringLiteral("\r\n") + erreur);
 }
 
 void PTV0012::remplirCages() {
@@ -159,6 +206,8 @@ recherche::Filtres PTV0012::filtres() const {
 }
 
 void PTV0012::rechercher() {
+    if (m_lecture)
+        return;
     m_resultats->definirLignes(recherche::filtrer(m_resultats->cles(), filtres()));
     ui->TxtResult->setText(QString::number(m_resultats->rowCount()));
 }

@@ -22,8 +22,15 @@ public:
     explicit PTV0012(QWidget* parent = nullptr);
     ~PTV0012() override;
 
-    // Runs the search with the filters on screen and shows its result.
+    // Runs the search with the filters on screen and shows its result; while the list of keys is
+    // still being read, the filters apply when it is in.
     void rechercher();
+    // Whether the screen is still reading the list of keys, after its first rows.
+    bool lectureEnCours() const { return m_lecture != nullptr; }
+
+    // How the screens opened from now on read the manager's keys (the rest of a large list is
+    // read after the first rows are shown, a slice at each turn of the event loop).
+    static void definirDecoupage(const recherche::Decoupage& decoupage);
 
 protected:
     void closeEvent(QCloseEvent* evenement) override;
@@ -31,6 +38,9 @@ protected:
 private:
     void remplirCouleurs();
     void lireDonnees();
+    void lireSuite();
+    void afficherCles(recherche::ClesGestionnaire cles);
+    void signalerErreurLecture(const QString& erreur);
     void remplirCages();
     void choixResidence();
     recherche::Filtres filtres() const;
@@ -44,4 +54,6 @@ private:
     QList<qint32> m_idsCages;      // behind the stairwell filter's entries, after the first
     // Shared with a read under way, which may outlive the screen.
     std::shared_ptr<LecteurCle> m_lecteur;
+    // The rest of the list, being read; null once it is in or the screen closed.
+    std::unique_ptr<recherche::LectureCles> m_lecture;
 };

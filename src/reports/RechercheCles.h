@@ -1,13 +1,20 @@
 // The key search's data: the manager's residences and stairwells for the filters, and every key of
 // the manager read once per opening of the search screen, which then filters and orders in memory
 // at each change of a filter (a few milliseconds even on sites of hundreds of thousands of keys).
+// The screen shows the first rows and the number of keys at once, then reads the whole list a
+// slice at a time.
 #pragma once
 
+#include <QHash>
 #include <QList>
 #include <QString>
 
+#include <memory>
 #include <optional>
 #include <vector>
+
+class QElapsedTimer;
+class QSqlQuery;
 
 namespace recherche {
 
@@ -71,8 +78,69 @@ struct ClesGestionnaire {
     }
 };
 
-// Every key of an apartment of a stairwell of a residence of manager `idGest`.
+// Every key of an apartment of a stairwell of a residence of manager `idGest`, read at once.
 Lecture<ClesGestionnaire> lireClesGestionnaire(qint32 idGest);
+
+// How the search screen reads the manager's keys: at once when there are few; else the first rows
+// and the number of keys first, the rest after.
+struct Decoupage {
+    int lignes = 100; // rows shown first: a screenful and more
+    // Up to this many keys are read at once: about as fast as the first rows of a larger list, and
+    // the first rows would be found among every manager's keys.
+    int luesDUnCoup = 5000;
+    qint64 trancheMs = 12; // each slice of the rest, short enough for keys typed to be answered
+};
+
+// The first rows of the list of every key of the manager, in search order, and the number of keys.
+struct PremieresCles {
+    // The keys whose serial comes before every key not read; at most `Decoupage::lignes` keys.
+    // Fewer when keys of equal serials straddle the limit: none of them is then taken, since the
+    // order among them is known only with all of them.
+    ClesGestionnaire cles;
+    int total = 0;
+    bool complete = false; // `cles` holds every key of the manager
+};
+Lecture<PremieresCles> lirePremieresCles(qint32 idGest, const Decoupage& decoupage = {});
+
+struct RangCle;
+
+// Reads every key of manager `idGest` a slice at a time, so that the interface keeps answering on
+// large sites. The three reads do not see one state of the database: a key whose apartment (or an
+// apartment whose stairwell) was not read is left out, never listed half.
+class LectureCles {
+public:
+    explicit LectureCles(qint32 idGest);
+    ~LectureCles();
+    LectureCles(const LectureCles&) = delete;
+    LectureCles& operator=(const LectureCles&) = delete;
+
+    // Reads for about `budgetMs` milliseconds; true once the read is over (read or failed).
+    bool avancer(qint64 budgetMs);
+    bool finie() const { return m_etape == Etape::Finie; }
+    // The keys in search order, or the database's message; once the read is over.
+    Lecture<ClesGestionnaire> prendre();
+
+private:
+    // The three reads, then the ordering of the keys and their moving into that order.
+    enum class Etape { Cages, Apparts, Cles, Tri, Rangement, Finie };
+    bool lireRequete(const QElapsedTimer& chrono, qint64 budgetMs);
+    bool ouvrirEtape();
+    void lireLigne();
+    void terminerEtape();
+    bool ranger(const QElapsedTimer& chrono, qint64 budgetMs);
+    void echouer(const QString& erreur);
+
+    qint32 m_idGest;
+    Etape m_etape = Etape::Cages;
+    std::unique_ptr<QSqlQuery> m_requete;
+    QHash<qint32, int> m_index; // the rows of the step before, by identifier
+    QHash<qint32, int> m_residences;
+    ClesGestionnaire m_cles;
+    std::vector<int> m_rangAppart; // while the keys are read
+    std::vector<RangCle> m_rangs;  // of the keys read, then in search order
+    std::vector<Cle> m_ordonnees;  // the keys moved so far into search order
+    QString m_erreur;
+};
 
 // The filters of one search; empty text is no filter.
 struct Filtres {

@@ -113,8 +113,21 @@ void PTV0017::restaurer(const QString& chemin) {
         avertirAvecDetail("MsgSauvBase11", "Echec de la restauration de la base de données !",
                           detail);
     };
+    const store::EtatBase sauvegarde =
+        chemin.isEmpty() ? store::EtatBase::Absente : EtatSauvegarde(chemin, &detail);
+    // A backup of an older version: the program changes no table itself, not even in a copy, so
+    // the schema tool brings the file up to date first. Nothing is touched.
+    if (sauvegarde == store::EtatBase::VersionAncienne) {
+        dialogues().avertir(
+            LireTexte("MsgBox", "ErrRestVersionAncienne",
+                      "Cette sauvegarde vient d'une version plus ancienne de Portiva : elle n'a "
+                      "pas été restaurée.*/*Mettez-la à jour avec la commande portiva-base "
+                      "suivie du nom du fichier, puis restaurez-la :") +
+            QStringLiteral("\r\nportiva-base \"%1\"").arg(QDir::toNativeSeparators(chemin)));
+        return;
+    }
     // Not a backup of this program, or a damaged one: nothing is touched.
-    if (!chemin.isEmpty() && !BaseRestaurable(chemin, &detail)) {
+    if (!chemin.isEmpty() && sauvegarde != store::EtatBase::Ouverte) {
         echec();
         return;
     }

@@ -38,8 +38,8 @@ bool SauvegarderBaseCourante(const QString& cible, QString* detail) {
            store::sauvegarderBase(store::base(), emplacement(), cible, detail);
 }
 
-bool BaseRestaurable(const QString& source, QString* detail) {
-    return store::baseRestaurable(source, emplacement(), etat().MotDePasseBase, detail);
+store::EtatBase EtatSauvegarde(const QString& source, QString* detail) {
+    return store::etatSauvegarde(source, emplacement(), etat().MotDePasseBase, detail);
 }
 
 Restauration RestaurerBaseCourante(const QString& source, QString* detail) {

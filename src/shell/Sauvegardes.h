@@ -23,8 +23,9 @@ FichiersSauvegarde fichiersSauvegarde();
 
 // Writes a copy of the open database to `cible`; `detail` takes the tool's words when it failed.
 bool SauvegarderBaseCourante(const QString& cible, QString* detail = nullptr);
-// Whether `source` is a sound backup of this program that a restore may take, and why not.
-bool BaseRestaurable(const QString& source, QString* detail = nullptr);
+// What a restore finds in `source`: `Ouverte` for a backup it may take; `detail` says why not
+// when the server's tool refused it.
+store::EtatBase EtatSauvegarde(const QString& source, QString* detail = nullptr);
 // Closes the main connection and puts the content of `source` in the database.
 Restauration RestaurerBaseCourante(const QString& source, QString* detail = nullptr);
 // Opens the main connection again on the database (closed first if still open).

@@ -190,17 +190,21 @@ bool sauvegarderBase(const QSqlDatabase& db, const QString& cheminBase, const QS
            copie.remplacerCible();
 }
 
-bool baseRestaurable(const QString& source, const QString& motDePasse) {
+EtatBase etatSauvegarde(const QString& source, const QString& motDePasse) {
     if (!QFileInfo(source).isFile())
-        return false;
-    bool saine = false;
+        return EtatBase::Absente;
+    EtatBase etat = EtatBase::Illisible;
     {
         const QSqlDatabase db =
             ouvrirConnexion(source, kConnexionSource, Acces::LectureSeule, motDePasse);
-        saine = static_cast<bool>(diagnostiquer(db, Verification::Complete));
+        etat = diagnostiquer(db, Verification::Complete).etat;
     }
     fermerBase(kConnexionSource);
-    return saine;
+    return etat;
+}
+
+bool baseRestaurable(const QString& source, const QString& motDePasse) {
+    return etatSauvegarde(source, motDePasse) == EtatBase::Ouverte;
 }
 
 Restauration restaurerBase(const QString& source, const QString& cheminBase,
@@ -237,11 +241,16 @@ bool sauvegarderBase(const QSqlDatabase& db, const Emplacement& emplacement, con
            copie.remplacerCible();
 }
 
+EtatBase etatSauvegarde(const QString& source, const Emplacement& emplacement,
+                        const QString& motDePasse, QString* detail) {
+    if (!emplacement.estServeur())
+        return etatSauvegarde(source, motDePasse);
+    return dumpRestaurable(source, detail) ? EtatBase::Ouverte : EtatBase::Etrangere;
+}
+
 bool baseRestaurable(const QString& source, const Emplacement& emplacement,
                      const QString& motDePasse, QString* detail) {
-    if (emplacement.estServeur())
-        return dumpRestaurable(source, detail);
-    return baseRestaurable(source, motDePasse);
+    return etatSauvegarde(source, emplacement, motDePasse, detail) == EtatBase::Ouverte;
 }
 
 Restauration restaurerBase(const QString& source, const Emplacement& emplacement,

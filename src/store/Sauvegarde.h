@@ -14,8 +14,11 @@ namespace store {
 // copies beside the target and beside the database first.
 bool sauvegarderBase(const QSqlDatabase& db, const QString& cheminBase, const QString& cible);
 
-// Whether `source` is a sound database of this program (full integrity check) that a restore
-// may take; nothing is written.
+// What a restore finds in `source` (full integrity check): `Ouverte` for a sound database of this
+// program at the current version, the only kind a restore takes; `VersionAncienne` for a backup
+// of an older version, which `portiva-base` brings up to date. Nothing is written.
+EtatBase etatSauvegarde(const QString& source, const QString& motDePasse);
+// Whether `source` is a sound database of this program that a restore may take.
 bool baseRestaurable(const QString& source, const QString& motDePasse);
 
 enum class Restauration {
@@ -38,6 +41,10 @@ Restauration restaurerBase(const QString& source, const QString& cheminBase,
 // first and put in its place once whole. `detail` takes the tool's own words when it failed.
 bool sauvegarderBase(const QSqlDatabase& db, const Emplacement& emplacement, const QString& cible,
                      QString* detail = nullptr);
+// What a restore of `emplacement` finds in the backup `source`: on a server, `Ouverte` for a dump
+// it may take, else `Etrangere` with the reason in `detail`.
+EtatBase etatSauvegarde(const QString& source, const Emplacement& emplacement,
+                        const QString& motDePasse, QString* detail = nullptr);
 // Whether `source` is a backup that a restore of `emplacement` may take, and why not in `detail`.
 bool baseRestaurable(const QString& source, const Emplacement& emplacement,
                      const QString& motDePasse, QString* detail = nullptr);

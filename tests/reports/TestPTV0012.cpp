@@ -1,6 +1,7 @@
 // Key search screen: filter combinations against a site of two managers, texts matched as plain
 // text, the order of the results, the residence refilling the stairwells, opening a key and coming
-// back, a failed read, and "Lire la clé" against the emulated programmer.
+// back, a failed read, the first rows shown before the rest of the list is read (and what happens
+// meanwhile), and "Lire la clé" against the emulated programmer.
 #include "BancSerie.h"
 #include "EnvironnementTest.h"
 #include "PiloteEcrans.h"
@@ -11,6 +12,7 @@
 #include "keys/DeleguesCles.h"
 #include "programmer/Programmateur.h"
 #include "reports/Ecrans.h"
+#include "reports/PTV0012.h"
 #include "reports/ResultatsRecherche.h"
 #include "shell/Declaration.h"
 #include "shell/NomsEcrans.h"
@@ -67,6 +69,13 @@ private slots:
     void aucunResultatRienNeSOuvre();
     void ouvrirUneCleEtRevenir();
     void lectureRefuseeAnnoncee();
+    void premieresLignesPuisLaSuite_data();
+    void premieresLignesPuisLaSuite();
+    void filtresChoisisPendantLaLecture_data();
+    void filtresChoisisPendantLaLecture();
+    void ecranQuittePendantLaLecture_data();
+    void ecranQuittePendantLaLecture();
+    void suiteIllisibleAnnoncee();
     void lireLaCle_data();
     void lireLaCle();
     void lireLaCleSansProgrammateur();
@@ -82,6 +91,11 @@ private:
     QStringList entrees(const char* nomListe);
     void choisir(const char* nomListe, const QString& texte);
     void cliquerLigne(int ligne);
+    // Opens the screen again, reading the keys as `decoupage` says.
+    void rouvrir(const recherche::Decoupage& decoupage);
+    PTV0012* recherche() { return qobject_cast<PTV0012*>(m_ecran.data()); }
+    // The one warning of a read of the keys that the database refused.
+    void verifierLectureDesClesRefusee();
 
     std::unique_ptr<EnvironnementTest> m_env;
     QPointer<Ecran> m_ecran;
@@ -153,6 +167,7 @@ void TestPTV0012::init() {
 }
 
 void TestPTV0012::cleanup() {
+    PTV0012::definirDecoupage({});
     Navigation::instance().reinitialiser();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     m_env.reset();
@@ -192,6 +207,22 @@ void TestPTV0012::cliquerLigne(int ligne) {
     grille()->scrollTo(index);
     QTest::mouseClick(grille()->viewport(), Qt::LeftButton, {},
                       grille()->visualRect(index).center());
+}
+
+void TestPTV0012::rouvrir(const recherche::Decoupage& decoupage) {
+    PTV0012::definirDecoupage(decoupage);
+    Navigation::instance().fermerEcrans();
+    m_ecran = ouvrir();
+    QVERIFY(recherche());
+}
+
+void TestPTV0012::verifierLectureDesClesRefusee() {
+    QCOMPARE(m_env->dialogues.messages.size(), 1);
+    const MessageAffiche& m = m_env->dialogues.messages.first();
+    QVERIFY2(m.texte.startsWith(QStringLiteral("La base de données n'a pas pu être lue :")),
+             qPrintable(m.texte));
+    QVERIFY2(m.texte.contains(QStringLiteral("Cles")), qPrintable(m.texte));
+    QCOMPARE(m.icone, Icone::Avertissement);
 }
 
 void TestPTV0012::ouvertureSansFiltre() {
@@ -375,13 +406,131 @@ void TestPTV0012::lectureRefuseeAnnoncee() {
     QVERIFY(store::executer(QStringLiteral("ALTER TABLE Cles RENAME TO ClesCachees")));
     m_env->dialogues.effacer();
     m_ecran = ouvrir();
-    QCOMPARE(m_env->dialogues.messages.size(), 1);
-    const MessageAffiche& m = m_env->dialogues.messages.first();
-    QVERIFY2(m.texte.startsWith(QStringLiteral("La base de données n'a pas pu être lue :")),
-             qPrintable(m.texte));
-    QVERIFY2(m.texte.contains(QStringLiteral("Cles")), qPrintable(m.texte));
-    QCOMPARE(m.icone, Icone::Avertissement);
+    verifierLectureDesClesRefusee();
     QCOMPARE(champ("TxtResult")->text(), QStringLiteral("0"));
+}
+
+// Every key of the manager, in search order.
+static const QStringList kToutesLesSeries{"ab12cd34", "A1A1A1A1", "5555AAAA", "5555AAAA",
+                                          "5555AAAA", "00000AAA", "00000200", "000000FF",
+                                          "0000000D", "0000000C", "0000000B", "0000000A"};
+
+void TestPTV0012::premieresLignesPuisLaSuite_data() {
+    QTest::addColumn<int>("lignes");
+    QTest::addColumn<int>("premieres"); // rows shown before the rest is read
+    QTest::addColumn<bool>("suite");    // whether the rest is read after
+
+    // Keys of one serial straddling the limit are all left for the rest of the list.
+    QTest::newRow("série coupée") << 3 << 2 << true;
+    QTest::newRow("séries égales entières") << 6 << 5 << true;
+    QTest::newRow("une seule série lue") << 1 << 0 << true;
+    QTest::newRow("toutes sauf la dernière") << 12 << 11 << true;
+    QTest::newRow("tout en une fois") << 13 << 12 << false;
+}
+
+void TestPTV0012::premieresLignesPuisLaSuite() {
+    QFETCH(int, lignes);
+    QFETCH(int, premieres);
+    QFETCH(bool, suite);
+    rouvrir({lignes, 0});
+
+    // Before the rest is read: the number of every key, and the first rows as they will stay.
+    QCOMPARE(recherche()->lectureEnCours(), suite);
+    QCOMPARE(champ("TxtResult")->text(), QStringLiteral("12"));
+    QCOMPARE(colonneGrille(3), kToutesLesSeries.first(premieres));
+    const QStringList residences = colonneGrille(0);
+    const QStringList apparts = colonneGrille(2);
+
+    QTRY_VERIFY(!recherche()->lectureEnCours());
+    QCOMPARE(colonneGrille(3), kToutesLesSeries);
+    QCOMPARE(colonneGrille(0).first(premieres), residences);
+    QCOMPARE(colonneGrille(2).first(premieres), apparts);
+    QCOMPARE(champ("TxtResult")->text(), QStringLiteral("12"));
+    QVERIFY(m_env->dialogues.messages.isEmpty());
+    for (const qint32 id : clesAffichees())
+        QVERIFY2(!m_clesAutre.contains(id), "a key of the other manager is listed");
+}
+
+void TestPTV0012::filtresChoisisPendantLaLecture_data() {
+    QTest::addColumn<QString>("residence");
+    QTest::addColumn<QString>("appart");
+    QTest::addColumn<QStringList>("series");
+
+    QTest::newRow("appartement tapé")
+        << ""
+        << "a"
+        << QStringList{"ab12cd34", "A1A1A1A1", "5555AAAA", "5555AAAA", "0000000C", "0000000A"};
+    QTest::newRow("résidence choisie")
+        << "Acacias"
+        << "" << QStringList{"5555AAAA", "00000200", "0000000D", "0000000B", "0000000A"};
+    QTest::newRow("les deux") << "Beaulieu"
+                              << "rez" << QStringList{"ab12cd34", "5555AAAA"};
+}
+
+void TestPTV0012::filtresChoisisPendantLaLecture() {
+    QFETCH(QString, residence);
+    QFETCH(QString, appart);
+    QFETCH(QStringList, series);
+    rouvrir({3, 0});
+    QVERIFY(recherche()->lectureEnCours());
+
+    if (!residence.isEmpty())
+        choisir("CmbRes", residence);
+    champ("TxtAppart")->setText(appart);
+    // The filters wait for the whole list rather than narrowing its first rows.
+    QCOMPARE(champ("TxtResult")->text(), QStringLiteral("12"));
+
+    QTRY_VERIFY(!recherche()->lectureEnCours());
+    QCOMPARE(colonneGrille(3), series);
+    QCOMPARE(champ("TxtResult")->text(), QString::number(series.size()));
+}
+
+void TestPTV0012::ecranQuittePendantLaLecture_data() {
+    QTest::addColumn<bool>("ouvrirUneCle"); // else the screen is closed
+
+    QTest::newRow("écran fermé") << false;
+    QTest::newRow("clé ouverte") << true;
+}
+
+void TestPTV0012::ecranQuittePendantLaLecture() {
+    QFETCH(bool, ouvrirUneCle);
+    // Enough keys for the list to be read in several slices.
+    QVERIFY(store::executer(
+        QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
+                       "WHERE i < 900) INSERT INTO Cles (IDAPPART, SERIALGRAVE) "
+                       "SELECT IDAPPART, printf('B%07d', i) FROM Cles, n WHERE ID = ?"),
+        {m_cleAtelier}));
+    rouvrir({3, 0, 0});
+    QCOMPARE(champ("TxtResult")->text(), QStringLiteral("912"));
+    QCoreApplication::processEvents();
+    QVERIFY(recherche()->lectureEnCours());
+
+    if (ouvrirUneCle) {
+        const qint32 premiere = modele()->cle(0)->id;
+        cliquerLigne(0);
+        QCOMPARE(nomEcranCourant(), QStringLiteral("PTV0007"));
+        QCOMPARE(etat().IdCle, premiere);
+    } else {
+        Navigation::instance().fermerEcrans();
+    }
+
+    // The read ends with the screen: its statement no longer holds the table, nothing is said.
+    QVERIFY(store::executer(QStringLiteral("DROP TABLE Cles")));
+    QTest::qWait(50);
+    QVERIFY(m_env->dialogues.messages.isEmpty());
+}
+
+void TestPTV0012::suiteIllisibleAnnoncee() {
+    rouvrir({3, 0});
+    QVERIFY(recherche()->lectureEnCours());
+    QVERIFY(store::executer(QStringLiteral("ALTER TABLE Cles RENAME TO ClesCachees")));
+    m_env->dialogues.effacer();
+
+    QTRY_VERIFY(!recherche()->lectureEnCours());
+    verifierLectureDesClesRefusee();
+    // Nothing rather than a list cut short.
+    QCOMPARE(champ("TxtResult")->text(), QStringLiteral("0"));
+    QCOMPARE(modele()->rowCount(), 0);
 }
 
 void TestPTV0012::lireLaCle_data() {

@@ -1,6 +1,7 @@
 // The backup screen: the file type test, a backup and a restore that bring data back, every
-// refusal with its message, and a restore that leaves the database untouched and open when the
-// chosen file is not a sound database of this program.
+// refusal with its message, a restore that leaves the database untouched and open when the
+// chosen file is not a sound database of this program, and a backup of an older version refused
+// with the command that brings it up to date.
 #include "EnvironnementTest.h"
 
 #include "shell/Declaration.h"
@@ -8,6 +9,7 @@
 #include "shell/PTV0017.h"
 #include "store/Base.h"
 #include "store/Requete.h"
+#include "store/Schema.h"
 
 #include <QButtonGroup>
 #include <QFile>
@@ -64,6 +66,7 @@ private slots:
     void restaurationAvantLaQuestion_data();
     void restaurationAvantLaQuestion();
     void restaurationPendantUneEcritureDUnAutrePoste();
+    void sauvegardeDUneVersionAncienne();
     void surServeurFichiersEtMotsDeLOutil_data();
     void surServeurFichiersEtMotsDeLOutil();
 
@@ -381,6 +384,41 @@ void TestSauvegarde::surServeurFichiersEtMotsDeLOutil() {
     QVERIFY(!QFile::exists(m_env->chemin(fichier)));
     QCOMPARE(QDir(m_env->dossier()).entryList({"*.tmp"}, QDir::Files | QDir::Hidden),
              QStringList{});
+}
+
+// A backup made before the key journal existed is refused with the command that upgrades it,
+// nothing touched; once upgraded by that command it is restored.
+void TestSauvegarde::sauvegardeDUneVersionAncienne() {
+    const QString copie = sauvegarde("ancienne.mdb");
+    m_env->executerBrut("ancienne.mdb", {"DROP TABLE JournalCles", "PRAGMA user_version = 1"});
+    store::executer("DELETE FROM Residence");
+    const QByteArray avant = lire(etat().CheminBase);
+    const QByteArray sauvegardeAvant = lire(copie);
+
+    choisir("OptRestaurer", copie);
+    m_env->dialogues.reponses.enqueue(Reponse::Ok);
+    valider();
+    QCOMPARE(m_env->dialogues.messages.size(), 1);
+    const QString texte = m_env->dialogues.textes().constFirst();
+    QVERIFY2(texte.startsWith("Cette sauvegarde vient d'une version plus ancienne de Portiva : "
+                              "elle n'a pas été restaurée."),
+             qPrintable(texte));
+    QVERIFY2(texte.endsWith("\r\nportiva-base \"" + QDir::toNativeSeparators(copie) + "\""),
+             qPrintable(texte));
+    QCOMPARE(m_env->dialogues.messages[0].icone, Icone::Avertissement);
+    QCOMPARE(lire(etat().CheminBase), avant);
+    QCOMPARE(lire(copie), sauvegardeAvant);
+    QVERIFY(store::baseOuverte());
+    QCOMPARE(residences(), QStringList{});
+
+    // What the message says to do, as the command does it.
+    QVERIFY(store::schema::creerOuMettreAJourFichier(copie));
+    m_env->dialogues.effacer();
+    m_env->dialogues.reponses.enqueue(Reponse::Ok);
+    valider();
+    QCOMPARE(m_env->dialogues.textes(), (QStringList{kQuestion, kRestauree}));
+    QCOMPARE(residences(), QStringList{"Les Tilleuls"});
+    QVERIFY(store::executer("SELECT COUNT(*) FROM JournalCles"));
 }
 
 QTEST_MAIN(TestSauvegarde)

@@ -1,8 +1,9 @@
 // portiva-bench-registre: opens the registry screens on a large database and deletes residences,
 // timing each against its floor: the same statements run bare on SQLite, reading every column of
 // every row (or deleting the same rows) with nothing else around them. Then the key search: its
-// opening with every key listed, a keystroke or filter change up to the updated count and first
-// rows painted, and the scroll to the last row.
+// opening with every key listed (the first rows and the count shown), the whole list in, a
+// keystroke or filter change up to the updated count and first rows painted, and the scroll to the
+// last row.
 #include "GenerateurBase.h"
 
 #include "keys/Journal.h"
@@ -188,6 +189,24 @@ void mesurerRecherche(const Mesureur& mesurer, Brut& brut, qint32 idGest, qint32
         for (const char* sql : lectures)
             brut.executer(sql, idGest);
     };
+    // What the opening reads before the screen shows: the residences, the first keys in serial
+    // order, the number of keys and the places of those first keys (found here through a subquery
+    // rather than the list of their apartments the program binds).
+    const char* premieres[] = {
+        lectures[3],
+        "SELECT k.ID, k.IDAPPART, k.SERIALGRAVE, k.COULEUR FROM Cles k WHERE EXISTS (SELECT 1 "
+        "FROM Appart a JOIN Cage c ON c.ID = a.IDCAGE JOIN Residence r ON r.ID = c.IDRES WHERE "
+        "a.ID = k.IDAPPART AND r.IDGEST = ?) ORDER BY k.SERIALGRAVE DESC LIMIT 100",
+        "SELECT count(*) FROM Cles k JOIN Appart a ON a.ID = k.IDAPPART JOIN Cage c ON "
+        "c.ID = a.IDCAGE JOIN Residence r ON r.ID = c.IDRES WHERE r.IDGEST = ?",
+        "SELECT a.ID, a.NOM, c.ID, c.NOM, r.ID, r.NOM FROM Appart a JOIN Cage c ON "
+        "c.ID = a.IDCAGE JOIN Residence r ON r.ID = c.IDRES WHERE a.ID IN (SELECT IDAPPART FROM "
+        "Cles ORDER BY SERIALGRAVE DESC LIMIT 100)",
+    };
+    const auto plancherPremieres = [&] {
+        for (const char* sql : premieres)
+            brut.executer(sql, idGest);
+    };
     mesurer(
         QStringLiteral("key search opening (%1 keys)").arg(cles),
         [&] {
@@ -198,22 +217,52 @@ void mesurerRecherche(const Mesureur& mesurer, Brut& brut, qint32 idGest, qint32
             d.IdGest = 0;
             return ouvrirEcran(QStringLiteral("PTV0012"));
         },
-        plancherLecture);
+        plancherPremieres);
+    // A read of the data module, for the manager and for one without keys.
+    const auto module = [&](const QString& quoi, const auto& lireCles,
+                            const std::function<void()>& plancher) {
+        const auto pour = [&](qint32 gestionnaire) {
+            return chronometrer([&] {
+                recherche::lireResidencesCages(gestionnaire);
+                lireCles(gestionnaire);
+            });
+        };
+        mesurer(
+            quoi, [&] { return pour(idGest); }, [&] { return pour(0); }, plancher);
+    };
+    module(
+        QStringLiteral("  of which the first rows and the count (data module)"),
+        [](qint32 g) { recherche::lirePremieresCles(g); }, plancherPremieres);
+    // The rest of the list is read a slice at each turn of the event loop, after the first paint;
+    // the longest turn is how long a key typed meanwhile may wait.
+    double plusLongTour = 0;
+    const auto jusquALaListe = [&](qint32 gestionnaire) {
+        d.IdGest = gestionnaire;
+        Navigation::instance().fermerEcrans();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        plusLongTour = 0;
+        return chronometrer([&] {
+            auto* ecran =
+                qobject_cast<PTV0012*>(Navigation::instance().ouvrir(QStringLiteral("PTV0012")));
+            QCoreApplication::processEvents();
+            while (ecran && ecran->lectureEnCours())
+                plusLongTour =
+                    std::max(plusLongTour, chronometrer([] { QCoreApplication::processEvents(); }));
+        });
+    };
     mesurer(
-        QStringLiteral("  of which the read (data module)"),
+        QStringLiteral("whole list in (opening, then the rest read)"),
+        [&] { return jusquALaListe(idGest); }, [&] { return jusquALaListe(0); }, plancherLecture);
+    mesurer(
+        QStringLiteral("  longest turn of the event loop meanwhile"),
         [&] {
-            return chronometrer([&] {
-                recherche::lireResidencesCages(idGest);
-                recherche::lireClesGestionnaire(idGest);
-            });
+            jusquALaListe(idGest);
+            return plusLongTour;
         },
-        [&] {
-            return chronometrer([&] {
-                recherche::lireResidencesCages(0);
-                recherche::lireClesGestionnaire(0);
-            });
-        },
-        plancherLecture);
+        [] { return 0.0; }, [] {});
+    module(
+        QStringLiteral("  of which the whole list read at once (data module)"),
+        [](qint32 g) { recherche::lireClesGestionnaire(g); }, plancherLecture);
 
     EcransRecherche e;
     d.IdGest = 0;
@@ -224,6 +273,8 @@ void mesurerRecherche(const Mesureur& mesurer, Brut& brut, qint32 idGest, qint32
     Navigation::instance().fermerEcrans();
     e.plein = Navigation::instance().ouvrir(QStringLiteral("PTV0012"));
     QCoreApplication::processEvents();
+    while (e.plein && static_cast<PTV0012*>(e.plein.data())->lectureEnCours())
+        QCoreApplication::processEvents();
     const auto lignes = [&] { return e.dans<QLineEdit>(e.plein, "TxtResult")->text(); };
 
     // Each keystroke from a given text, timed up to the repaint.
@@ -601,8 +652,10 @@ int main(int argc, char* argv[]) {
     if (options.isSet(capture)) {
         d.IdGest = idGest;
         Navigation::instance().fermerEcrans();
-        Navigation::instance().ouvrir(QStringLiteral("PTV0012"));
+        const QPointer<Ecran> ecran = Navigation::instance().ouvrir(QStringLiteral("PTV0012"));
         QCoreApplication::processEvents();
+        while (ecran && static_cast<PTV0012*>(ecran.data())->lectureEnCours())
+            QCoreApplication::processEvents();
         if (!PTV0001::instance()->grab().save(options.value(capture)))
             erreurs << "cannot save " << options.value(capture) << "\n";
     }
