@@ -113,12 +113,13 @@ Resultat<std::optional<PasseEnregistree>> lirePasse(qint32 idPass) {
 }
 
 Resultat<QList<PorteListee>> portesGestionnaire(qint32 idGest, qint32 idPass) {
-    // A door without a row of the pass key has a null IDPASS, which sorts after the others.
+    // A door without a row of the pass key has a null IDPASS and comes after the others (said
+    // with IS NULL: the stores sort a null at opposite ends).
     store::Requete q(QStringLiteral("SELECT a.ID, r.NOM AS RNOM, a.NOM AS NOM, p.IDPASS "
                                     "FROM (Acces AS a LEFT JOIN PassPorte AS p "
                                     "ON (p.IDPASS = ? AND p.IDACCES = a.ID)) "
                                     "LEFT JOIN Residence AS r ON a.IDRES = r.ID "
-                                    "WHERE a.IDGEST = ? ORDER BY p.IDPASS DESC, r.NOM, a.NOM"),
+                                    "WHERE a.IDGEST = ? ORDER BY p.IDPASS IS NULL, r.NOM, a.NOM"),
                      {idPass, idGest});
     if (!q.ok())
         return {{}, messageErreur(q)};

@@ -411,10 +411,8 @@ void TestRoutePasse::programmeAvantLectureGardeLesCanons() {
 
 void TestRoutePasse::baseRefusantLesLignes() {
     const qint32 id = passeExistant("Gardien", "0A0B0C0D", {m_hall});
-    QVERIFY(store::executer("CREATE TRIGGER refus BEFORE INSERT ON PassPorte "
-                            "WHEN NEW.IDACCES = " +
-                            QString::number(m_cave) +
-                            " BEGIN SELECT RAISE(ABORT, 'refus du test'); END"));
+    QVERIFY(EnvironnementTest::refuserDansLaBase("PassPorte", "INSERT", "refus du test",
+                                                 "NEW.IDACCES = " + QString::number(m_cave)));
     auto cle = poser("mifare", "1B2C3D4E");
     PTV0009* ecran = ouvrirDepuisLaListe(id);
     QVERIFY(ecran);
@@ -433,7 +431,7 @@ void TestRoutePasse::baseRefusantLesLignes() {
     QCOMPARE(portesDuPasse(id), QVariantList{m_hall});
 
     // Once the database takes them, pressing again records them.
-    store::executer("DROP TRIGGER refus");
+    QVERIFY(EnvironnementTest::accepterDansLaBase("PassPorte"));
     m_env->dialogues.effacer();
     cliquer(ecran, "CmdEnregistrer");
     QVERIFY2(m_env->dialogues.messages.isEmpty(), qPrintable(m_env->dialogues.textes().join('|')));

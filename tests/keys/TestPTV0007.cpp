@@ -269,8 +269,7 @@ void TestPTV0007::refusAvantEcriture() {
 }
 
 void TestPTV0007::baseRefusantLaLigne() {
-    store::executer("CREATE TRIGGER refus BEFORE INSERT ON Cles BEGIN "
-                    "SELECT RAISE(ABORT, 'disque plein'); END");
+    QVERIFY(EnvironnementTest::refuserDansLaBase("Cles", "INSERT", "disque plein"));
     QVERIFY(ouvrir(0));
     m_ecran->cycle().tick();
     choisir("Résidents");
@@ -287,7 +286,7 @@ void TestPTV0007::baseRefusantLaLigne() {
 
     // What the person does: take the key off and lay it again once the database accepts rows.
     QVERIFY(m_ecran->cycle().actif());
-    store::executer("DROP TRIGGER refus");
+    QVERIFY(EnvironnementTest::accepterDansLaBase("Cles"));
     m_emulateur->retirerCle();
     m_ecran->cycle().tick();
     m_emulateur->poserCle(cle);

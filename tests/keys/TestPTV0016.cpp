@@ -331,8 +331,7 @@ void TestPTV0016::ecritureNonGardee() {
 }
 
 void TestPTV0016::baseRefusantLaLigne() {
-    store::executer("CREATE TRIGGER refus BEFORE INSERT ON Cles BEGIN "
-                    "SELECT RAISE(ABORT, 'disque plein'); END");
+    QVERIFY(EnvironnementTest::refuserDansLaBase("Cles", "INSERT", "disque plein"));
     QVERIFY(ouvrir());
     choisir("CmbResidence", "Les Tilleuls");
     choisir("CmbAutorisation", "Résidents");
@@ -347,7 +346,7 @@ void TestPTV0016::baseRefusantLaLigne() {
     QCOMPARE(texte("LabNbAppart"), QString("1/3"));
 
     // Taken off and laid again once the database accepts rows, the key is recorded.
-    store::executer("DROP TRIGGER refus");
+    QVERIFY(EnvironnementTest::accepterDansLaBase("Cles"));
     tickAvec(std::nullopt);
     tickAvec(cleLue("0C0C0C0C"));
     QCOMPARE(compter("SELECT COUNT(*) FROM Cles WHERE SERIALGRAVE = '0C0C0C0C' AND IDAPPART = ?",

@@ -24,9 +24,7 @@ QVariantList portesDe(qint32 idPass) {
 
 // A trigger that refuses the statements of `evenement` on `table` ("INSERT", "DELETE").
 void refuser(const QString& table, const QString& evenement) {
-    QVERIFY(store::executer(QStringLiteral("CREATE TRIGGER refus BEFORE %1 ON %2 "
-                                           "BEGIN SELECT RAISE(ABORT, 'refus du test'); END")
-                                .arg(evenement, table)));
+    QVERIFY(EnvironnementTest::refuserDansLaBase(table, evenement, "refus du test"));
 }
 
 } // namespace

@@ -256,8 +256,7 @@ void TestPortes::enregistrementRefuse() {
 
 void TestPortes::porteNeuveRefuseeParLaBaseNeLaisseRien() {
     // The database refuses the door row, after the central unit and terminal were written.
-    QVERIFY(store::executer("CREATE TRIGGER refus BEFORE INSERT ON Acces "
-                            "BEGIN SELECT RAISE(ABORT, 'refus'); END"));
+    QVERIFY(EnvironnementTest::refuserDansLaBase("Acces", "INSERT", "refus"));
     Ecran* e = ouvrirPorte(0);
     taper(champ(e, "TxtNom"), QStringLiteral("Hall"));
     taper(champ(e, "TxtSerie"), QStringLiteral("12345678"));

@@ -151,10 +151,10 @@ void TestRefusRegistre::controleIllisibleNEcritRien_data() {
     QTest::addColumn<QString>("sabotage");
     QTest::addColumn<QString>("bouton");
     QTest::addColumn<QString>("cause");
-    QTest::newRow("new door, doors renamed") << "PTV0004"
-                                             << "ALTER TABLE Acces RENAME TO AccesAilleurs"
-                                             << "CmdEnregistrer"
-                                             << "no such table: Acces";
+    QTest::newRow("new door, doors renamed")
+        << "PTV0004"
+        << "ALTER TABLE Acces RENAME TO AccesAilleurs"
+        << "CmdEnregistrer" << EnvironnementTest::messageTableAbsente("Acces");
     QTest::newRow("new residence, database closed") << "PTV0003"
                                                     << ""
                                                     << "CmdEnregistrerRes"
@@ -162,8 +162,7 @@ void TestRefusRegistre::controleIllisibleNEcritRien_data() {
     QTest::newRow("new apartment, apartments renamed")
         << "PTV0006"
         << "ALTER TABLE Appart RENAME TO AppartAilleurs"
-        << "CmdEnregistrerApp"
-        << "no such table: Appart";
+        << "CmdEnregistrerApp" << EnvironnementTest::messageTableAbsente("Appart");
 }
 
 // The name check of a save cannot read: the database's message, nothing written, the screen stays.
@@ -177,7 +176,6 @@ void TestRefusRegistre::controleIllisibleNEcritRien() {
     etat().IdAppart = 0;
     Ecran* e = ouvrirEcran(ecran);
     const int avant = lignesDuRegistre();
-    const QString chemin = store::base().databaseName();
     if (sabotage.isEmpty())
         store::base().close();
     else
@@ -193,7 +191,7 @@ void TestRefusRegistre::controleIllisibleNEcritRien() {
     QVERIFY2(textes.first().contains(cause), qPrintable(textes.first()));
     QCOMPARE(ecranCourant(), e);
     if (sabotage.isEmpty())
-        QVERIFY(store::ouvrirBase(chemin, QString()));
+        QVERIFY(store::ouvrirBase(m_env->emplacement(), QString()));
     else
         QVERIFY(
             store::executer(QStringLiteral("ALTER TABLE %1 RENAME TO %2")

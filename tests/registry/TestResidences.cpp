@@ -281,8 +281,7 @@ void TestResidences::enregistrementRefuse() {
 }
 
 void TestResidences::residenceSansSaCageNEstPasEnregistree() {
-    QVERIFY(store::executer("CREATE TRIGGER refus BEFORE INSERT ON Cage "
-                            "BEGIN SELECT RAISE(ABORT, 'refus'); END"));
+    QVERIFY(EnvironnementTest::refuserDansLaBase("Cage", "INSERT", "refus"));
     etat().IdRes = 0;
     Ecran* e = ouvrirEcran(QStringLiteral("PTV0003"));
     taper(nom(e), QStringLiteral("Neuve"));
@@ -602,8 +601,7 @@ void TestResidences::suppressionInterrompueNeLaisseRienAMoitie() {
     const Site r = creerSite(m_gest, QStringLiteral("Rivoli"));
     const int avant = lignesDuSite(r);
     // The database refuses the last statement of the cascade.
-    QVERIFY(store::executer("CREATE TRIGGER refus BEFORE DELETE ON Residence "
-                            "BEGIN SELECT RAISE(ABORT, 'refus'); END"));
+    QVERIFY(EnvironnementTest::refuserDansLaBase("Residence", "DELETE", "refus"));
     Ecran* e = ouvrirResidence(r.res, r.cage);
     m_env->dialogues.reponses << Reponse::Ok;
     QTest::mouseClick(bouton(e, "CmdSupprimerRes"), Qt::LeftButton);

@@ -796,7 +796,8 @@ void TestPTV0010::controleIllisibleNEcritRien() {
     const QStringList textes = m_env->dialogues.textes();
     QVERIFY(!textes.isEmpty());
     QVERIFY2(textes.last().startsWith(message + "\r\n"), qPrintable(textes.last()));
-    QVERIFY2(textes.last().contains("no such table: " + table), qPrintable(textes.last()));
+    QVERIFY2(textes.last().contains(EnvironnementTest::messageTableAbsente(table)),
+             qPrintable(textes.last()));
     QVERIFY(store::executer(QString("ALTER TABLE Ailleurs RENAME TO %1").arg(table)));
     QCOMPARE(compterAutorisations(), 2);
     QCOMPARE(lignesAutoAcces(m_gardien), (QList<LigneAutoAcces>{{m_portail, 1, 0, m_res}}));

@@ -200,6 +200,37 @@ void EnvironnementTest::abimerTable(const QString& relatif, const QString& table
     QCOMPARE(f.write(QByteArray(16, '\x7f')), qint64(16));
 }
 
+bool EnvironnementTest::refuserDansLaBase(const QString& table, const QString& evenement,
+                                          const QString& message, const QString& condition) {
+    if (!surServeur()) {
+        const QString quand = condition.isEmpty() ? QString() : QStringLiteral("WHEN ") + condition;
+        return store::executer(QStringLiteral("CREATE TRIGGER refus BEFORE %1 ON %2 %3 BEGIN "
+                                              "SELECT RAISE(ABORT, '%4'); END")
+                                   .arg(evenement, table, quand, message));
+    }
+    const QString quand =
+        condition.isEmpty() ? QString() : QStringLiteral("WHEN (%1)").arg(condition);
+    return store::executer(QStringLiteral("CREATE FUNCTION refus_%1() RETURNS trigger LANGUAGE "
+                                          "plpgsql AS $$BEGIN RAISE EXCEPTION '%2'; END$$")
+                               .arg(table, message)) &&
+           store::executer(QStringLiteral("CREATE TRIGGER refus BEFORE %1 ON %2 FOR EACH ROW %3 "
+                                          "EXECUTE FUNCTION refus_%2()")
+                               .arg(evenement, table, quand));
+}
+
+bool EnvironnementTest::accepterDansLaBase(const QString& table) {
+    if (!surServeur())
+        return store::executer(QStringLiteral("DROP TRIGGER refus"));
+    return store::executer(QStringLiteral("DROP TRIGGER refus ON %1").arg(table)) &&
+           store::executer(QStringLiteral("DROP FUNCTION refus_%1()").arg(table));
+}
+
+QString EnvironnementTest::messageTableAbsente(const QString& table) {
+    if (surServeur())
+        return QStringLiteral("relation \"%1\" does not exist").arg(table.toLower());
+    return QStringLiteral("no such table: ") + table;
+}
+
 qint32 EnvironnementTest::creerGestionnaire(const QString& identifiant, const QString& motDePasse) {
     return store::inserer(QStringLiteral("Gestionnaire"),
                           {{QStringLiteral("USER"), identifiant},

@@ -44,6 +44,15 @@ public:
     // Spoils the first page of `table` in the database file `relatif`: its page header no longer
     // reads as a b-tree page, as a damaged disk leaves it.
     void abimerTable(const QString& relatif, const QString& table);
+    // Makes the database refuse every `evenement` ("INSERT", "DELETE", ...) on `table` with
+    // `message`, or only those whose new row meets `condition` (an expression on NEW), as a full
+    // disk or a broken database would: a trigger written for the store in use.
+    static bool refuserDansLaBase(const QString& table, const QString& evenement,
+                                  const QString& message, const QString& condition = {});
+    // Removes that refusal.
+    static bool accepterDansLaBase(const QString& table);
+    // The database's words for a statement on `table` when no table has that name.
+    static QString messageTableAbsente(const QString& table);
     // Adds a manager account with the given identifier and password; returns its ID.
     qint32 creerGestionnaire(const QString& identifiant, const QString& motDePasse);
 

@@ -1,9 +1,12 @@
 #include "PiloteEcrans.h"
 
+#include "EnvironnementTest.h"
+
 #include "store/Requete.h"
 
 #include <QHeaderView>
 #include <QSqlQuery>
+#include <QSqlRecord>
 #include <QTest>
 
 int compterLignes(const QString& table, const QString& condition, const QVariantList& valeurs) {
@@ -14,8 +17,17 @@ int compterLignes(const QString& table, const QString& condition, const QVariant
 
 QVariantList colonne(const QString& table, const QString& col, const QString& condition,
                      const QVariantList& valeurs) {
+    // Insertion order: the identifier's, or for the link tables without one, where each store
+    // keeps the rows.
+    const bool avecId = store::Requete(QStringLiteral("SELECT * FROM %1 WHERE 1 = 0").arg(table))
+                            .sql()
+                            .record()
+                            .contains(QStringLiteral("ID"));
+    const QString ordre = avecId                            ? QStringLiteral("ID")
+                          : EnvironnementTest::surServeur() ? QStringLiteral("ctid")
+                                                            : QStringLiteral("rowid");
     store::Requete q(
-        QStringLiteral("SELECT %1 FROM %2 WHERE %3 ORDER BY rowid").arg(col, table, condition),
+        QStringLiteral("SELECT %1 FROM %2 WHERE %3 ORDER BY %4").arg(col, table, condition, ordre),
         valeurs);
     QVariantList resultat;
     while (q.suivant())

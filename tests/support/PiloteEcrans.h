@@ -10,11 +10,11 @@
 #include <QVariantList>
 
 // Number of rows of `table` matching `condition` (bound `valeurs`).
-int compterLignes(const QString& table, const QString& condition = QStringLiteral("1"),
+int compterLignes(const QString& table, const QString& condition = QStringLiteral("1 = 1"),
                   const QVariantList& valeurs = {});
 // One column of the rows of `table` matching `condition`, in insertion order.
 QVariantList colonne(const QString& table, const QString& col,
-                     const QString& condition = QStringLiteral("1"),
+                     const QString& condition = QStringLiteral("1 = 1"),
                      const QVariantList& valeurs = {});
 QVariant valeur(const QString& table, const QString& col, qint32 id);
 
