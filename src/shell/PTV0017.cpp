@@ -15,17 +15,31 @@
 #include <optional>
 
 namespace {
-// Every file, those without an extension too ("*.*" would hide them outside Windows).
-const QString kFiltreTousLesFichiers = QStringLiteral("Tous les fichiers (*)");
+// A text of the language file, followed by what the backup tool said when it said something.
+void avertirAvecDetail(const QString& cle, const QString& defaut, const QString& detail) {
+    QString texte = LireTexte(QStringLiteral("MsgBox"), cle, defaut);
+    if (!detail.isEmpty())
+        texte += QStringLiteral("\r\n\r\n") + detail;
+    dialogues().avertir(texte);
+}
+
+void refuserType() {
+    const FichiersSauvegarde fichiers = fichiersSauvegarde();
+    Avertir(QStringLiteral("MsgBox"), fichiers.cleTypeRefuse, fichiers.texteTypeRefuse);
+}
 } // namespace
 
 bool EstFichierMdb(const QString& chemin) {
+    return EstFichierDeType(chemin, QStringLiteral("mdb"));
+}
+
+bool EstFichierDeType(const QString& chemin, const QString& type) {
     const qsizetype separateur =
         std::max(chemin.lastIndexOf(QLatin1Char('/')), chemin.lastIndexOf(QLatin1Char('\\')));
     const QString composant = chemin.mid(separateur + 1);
     const qsizetype point = composant.indexOf(QLatin1Char('.'));
-    const QString type = point < 0 ? composant : composant.mid(point + 1);
-    return type.compare(QLatin1String("MDB"), Qt::CaseInsensitive) == 0;
+    const QString typeDuFichier = point < 0 ? composant : composant.mid(point + 1);
+    return typeDuFichier.compare(type, Qt::CaseInsensitive) == 0;
 }
 
 QString PTV0017::cheminParDefaut() {
@@ -59,9 +73,9 @@ void PTV0017::activer() {
 
 void PTV0017::parcourir() {
     const QString actuel = m_ui->TxtFichSauvRest->text();
-    const QString choisi = dialogues().choisirFichier(
-        actuel.isEmpty() ? cheminParDefaut() : actuel,
-        {kFiltreTousLesFichiers, QStringLiteral("Fichiers Access (*.mdb)")}, 1);
+    const FichiersSauvegarde fichiers = fichiersSauvegarde();
+    const QString choisi = dialogues().choisirFichier(actuel.isEmpty() ? cheminParDefaut() : actuel,
+                                                      fichiers.filtres, fichiers.filtreChoisi);
     // A cancelled dialog leaves the path as it was.
     if (!choisi.isEmpty())
         m_ui->TxtFichSauvRest->setText(choisi);
@@ -81,23 +95,26 @@ void PTV0017::sauvegarder(const QString& chemin) {
                 "Veuillez saisir un nom pour le fichier de destination !");
         return;
     }
-    if (!EstFichierMdb(chemin)) {
-        Avertir("MsgBox", "MsgSauvBase2", "Veuillez sélectionner un fichier de type '.mdb' !");
+    if (!EstFichierDeType(chemin, fichiersSauvegarde().type)) {
+        refuserType();
         return;
     }
-    const bool reussi = SauvegarderBaseCourante(chemin);
+    QString detail;
+    const bool reussi = SauvegarderBaseCourante(chemin, &detail);
     if (reussi)
         Avertir("MsgBox", "MsgSauvBase4", "La base de données a été sauvegardée avec succès !");
     else
-        Avertir("MsgBox", "MsgSauvBase5", "Echec de la sauvegarde de la base de données !");
+        avertirAvecDetail("MsgSauvBase5", "Echec de la sauvegarde de la base de données !", detail);
 }
 
 void PTV0017::restaurer(const QString& chemin) {
-    const auto echec = [] {
-        Avertir("MsgBox", "MsgSauvBase11", "Echec de la restauration de la base de données !");
+    QString detail;
+    const auto echec = [&detail] {
+        avertirAvecDetail("MsgSauvBase11", "Echec de la restauration de la base de données !",
+                          detail);
     };
     const store::EtatBase sauvegarde =
-        chemin.isEmpty() ? store::EtatBase::Absente : EtatSauvegarde(chemin);
+        chemin.isEmpty() ? store::EtatBase::Absente : EtatSauvegarde(chemin, &detail);
     // A backup of an older version: the program changes no table itself, not even in a copy, so
     // the schema tool brings the file up to date first. Nothing is touched.
     if (sauvegarde == store::EtatBase::VersionAncienne) {
@@ -109,7 +126,7 @@ void PTV0017::restaurer(const QString& chemin) {
             QStringLiteral("\r\nportiva-base \"%1\"").arg(QDir::toNativeSeparators(chemin)));
         return;
     }
-    // Not a database of this program, or a damaged one: nothing is touched.
+    // Not a backup of this program, or a damaged one: nothing is touched.
     if (!chemin.isEmpty() && sauvegarde != store::EtatBase::Ouverte) {
         echec();
         return;
@@ -117,13 +134,13 @@ void PTV0017::restaurer(const QString& chemin) {
     std::optional<Restauration> resultat;
     if (chemin.isEmpty()) {
         Avertir("MsgBox", "MsgSauvBase6", "Veuillez sélectionner un fichier source !");
-    } else if (!EstFichierMdb(chemin)) {
-        Avertir("MsgBox", "MsgSauvBase2", "Veuillez sélectionner un fichier de type '.mdb' !");
+    } else if (!EstFichierDeType(chemin, fichiersSauvegarde().type)) {
+        refuserType();
     } else if (dialogues().message(LireTexte("MsgBox", "MsgSauvBase8",
                                              "Etes vous sûr de restaurer votre base,\r\n"
                                              "vos anciennes données seront supprimées ?"),
                                    Icone::Question, Boutons::OkAnnuler) == Reponse::Ok) {
-        resultat = RestaurerBaseCourante(chemin);
+        resultat = RestaurerBaseCourante(chemin, &detail);
     }
     // The main connection is made current again, on the restored content or on the previous one.
     const bool rouverte = RouvrirBaseCourante();

@@ -34,3 +34,5 @@ private:
 // Whether the last component of `chemin` has the type "mdb" (any case): the text after its first
 // ".", or the whole component when it has none.
 bool EstFichierMdb(const QString& chemin);
+// The same for the type `type` ("mdb", "dump").
+bool EstFichierDeType(const QString& chemin, const QString& type);

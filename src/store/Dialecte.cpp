@@ -34,6 +34,10 @@ bool executerBrut(const QSqlDatabase& db, const QString& sql) {
 
 } // namespace
 
+QString tableMarque() {
+    return kTableMarque;
+}
+
 bool estServeur(const QSqlDatabase& db) {
     return db.driverName() == QLatin1String("QPSQL");
 }

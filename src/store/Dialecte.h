@@ -31,6 +31,10 @@ bool preparerCreation(const QSqlDatabase& db);
 // Whether the database holds no table at all, or the failure that reading it met.
 bool estVide(const QSqlDatabase& db, bool* vide, QSqlError* erreur = nullptr);
 
+// The table that holds the mark and version of a server's database (not one of the program's
+// data tables: a copy or a backup check leaves it to the schema).
+QString tableMarque();
+
 // The application mark and schema version of the database (both 0 when unmarked), or the
 // failure that reading them met. The whole schema is read as well, so that a damaged list of
 // tables is found here.

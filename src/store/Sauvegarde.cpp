@@ -1,8 +1,9 @@
-// Backup and restore of the database file.
+// Backup and restore of the database.
 #include "store/Sauvegarde.h"
 
 #include "store/Moteur.h"
 #include "store/Requete.h"
+#include "store/SauvegardeServeur.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -225,6 +226,38 @@ Restauration restaurerBase(const QString& source, const QString& cheminBase,
     fermerBase(kConnexionSource);
     fermerBase(kConnexionDestination);
     return resultat;
+}
+
+bool sauvegarderBase(const QSqlDatabase& db, const Emplacement& emplacement, const QString& cible,
+                     QString* detail) {
+    if (!emplacement.estServeur())
+        return sauvegarderBase(db, emplacement.chemin, cible);
+    supprimerRestes(QFileInfo(cible).absolutePath());
+    const QFileInfo existant(cible);
+    if (existant.exists() && !existant.isWritable())
+        return false;
+    CopieAPart copie(cible);
+    return copie.pret() && ecrireDump(emplacement, copie.chemin(), detail) &&
+           copie.remplacerCible();
+}
+
+EtatBase etatSauvegarde(const QString& source, const Emplacement& emplacement,
+                        const QString& motDePasse, QString* detail) {
+    if (!emplacement.estServeur())
+        return etatSauvegarde(source, motDePasse);
+    return dumpRestaurable(source, detail) ? EtatBase::Ouverte : EtatBase::Etrangere;
+}
+
+bool baseRestaurable(const QString& source, const Emplacement& emplacement,
+                     const QString& motDePasse, QString* detail) {
+    return etatSauvegarde(source, emplacement, motDePasse, detail) == EtatBase::Ouverte;
+}
+
+Restauration restaurerBase(const QString& source, const Emplacement& emplacement,
+                           const QString& motDePasse, QString* detail) {
+    if (emplacement.estServeur())
+        return restaurerDump(source, emplacement, detail);
+    return restaurerBase(source, emplacement.chemin, motDePasse);
 }
 
 } // namespace store

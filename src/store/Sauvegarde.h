@@ -1,7 +1,8 @@
-// Backup and restore of the database file, and the removal of what a stopped one left behind.
+// Backup and restore of the database, and the removal of what a stopped one left behind.
 #pragma once
 
 #include "store/Base.h"
+#include "store/Emplacement.h"
 
 #include <QString>
 
@@ -34,6 +35,23 @@ enum class Restauration {
 // caller closes its own connections to `cheminBase` first.
 Restauration restaurerBase(const QString& source, const QString& cheminBase,
                            const QString& motDePasse, int attenteMs = attenteVerrou());
+
+// The same for any database, the file or the server's that `emplacement` names (open as `db` when
+// a file). A server's backup is the server tool's custom-format dump, written beside `cible`
+// first and put in its place once whole. `detail` takes the tool's own words when it failed.
+bool sauvegarderBase(const QSqlDatabase& db, const Emplacement& emplacement, const QString& cible,
+                     QString* detail = nullptr);
+// What a restore of `emplacement` finds in the backup `source`: on a server, `Ouverte` for a dump
+// it may take, else `Etrangere` with the reason in `detail`.
+EtatBase etatSauvegarde(const QString& source, const Emplacement& emplacement,
+                        const QString& motDePasse, QString* detail = nullptr);
+// Whether `source` is a backup that a restore of `emplacement` may take, and why not in `detail`.
+bool baseRestaurable(const QString& source, const Emplacement& emplacement,
+                     const QString& motDePasse, QString* detail = nullptr);
+// Replaces the content of `emplacement` by the backup `source`; on a server, in one transaction
+// of the server, so that a restore that fails leaves the database as it was.
+Restauration restaurerBase(const QString& source, const Emplacement& emplacement,
+                           const QString& motDePasse, QString* detail = nullptr);
 
 // Removes, from `dossier`, temporary copies and their journals of this program's own naming that
 // no running copy owns any more: those of a process of this computer that has ended, and any

@@ -189,6 +189,14 @@ static_assert(std::size(kEtapes) == kVersion, "one upgrade step per schema versi
 
 } // namespace
 
+QStringList tables() {
+    QStringList noms;
+    for (const Table& t : tablesVersion1())
+        noms << QLatin1String(t.nom);
+    noms << QLatin1String(tableJournalCles().nom);
+    return noms;
+}
+
 bool estBasePortiva(const QSqlDatabase& db) {
     const Marque m = marque(db);
     return m.application == kApplicationId && m.version == kVersion;

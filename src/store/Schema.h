@@ -7,6 +7,7 @@
 
 #include <QSqlDatabase>
 #include <QString>
+#include <QStringList>
 
 namespace store::schema {
 
@@ -15,6 +16,9 @@ namespace store::schema {
 inline constexpr qint32 kApplicationId = 0x50545641;
 // Current schema version (SQLite `user_version`; on a server, beside the mark).
 inline constexpr int kVersion = 2;
+
+// The names of the program's tables at the current version, in the order they are made.
+QStringList tables();
 
 // Whether `db` is a database of this program at the current version, the only one it uses.
 bool estBasePortiva(const QSqlDatabase& db);

@@ -28,6 +28,7 @@ const QString kEchecSauvegarde = "Echec de la sauvegarde de la base de données 
 const QString kRestauree = "La base de données a été restaurée avec succès !";
 const QString kEchecRestauration = "Echec de la restauration de la base de données !";
 const QString kType = "Veuillez sélectionner un fichier de type '.mdb' !";
+const QString kTypeDump = "Veuillez sélectionner un fichier de type '.dump' !";
 const QString kQuestion =
     "Etes vous sûr de restaurer votre base,\r\nvos anciennes données seront supprimées ?";
 
@@ -66,6 +67,8 @@ private slots:
     void restaurationAvantLaQuestion();
     void restaurationPendantUneEcritureDUnAutrePoste();
     void sauvegardeDUneVersionAncienne();
+    void surServeurFichiersEtMotsDeLOutil_data();
+    void surServeurFichiersEtMotsDeLOutil();
 
 private:
     void choisir(const char* action, const QString& chemin);
@@ -337,6 +340,50 @@ void TestSauvegarde::restaurationPendantUneEcritureDUnAutrePoste() {
     QSqlQuery verification(store::base());
     QVERIFY(verification.exec("PRAGMA integrity_check") && verification.next());
     QCOMPARE(verification.value(0).toString(), QString("ok"));
+}
+
+void TestSauvegarde::surServeurFichiersEtMotsDeLOutil_data() {
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<QString>("fichier");
+    // The message, and part of what the server's tool said after it (empty: nothing).
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("motsDeLOutil");
+    QTest::newRow("sauvegarde en .mdb") << "OptSauvegarder"
+                                        << "copie.mdb" << kTypeDump << "";
+    QTest::newRow("serveur injoignable") << "OptSauvegarder"
+                                         << "copie.dump" << kEchecSauvegarde << "pg_dump: error:";
+    QTest::newRow("restauration d'un fichier absent")
+        << "OptRestaurer"
+        << "absent.dump" << kEchecRestauration << "absent.dump: no such file";
+}
+
+void TestSauvegarde::surServeurFichiersEtMotsDeLOutil() {
+    QFETCH(QString, action);
+    QFETCH(QString, fichier);
+    QFETCH(QString, message);
+    QFETCH(QString, motsDeLOutil);
+    // A server no one listens at: nothing here reaches a database.
+    etat().EmplacementBase = store::Emplacement::depuisArgument(
+        "postgresql://personne@localhost/aucune?host=" + m_env->chemin("sans-serveur"));
+    m_env->dialogues.fichiers.enqueue(QString());
+    QTest::mouseClick(m_ecran->findChild<QPushButton*>("CmdParcourir"), Qt::LeftButton);
+    QCOMPARE(m_env->dialogues.filtresProposes.value(0),
+             (QStringList{"Tous les fichiers (*)",
+                          "Sauvegardes PostgreSQL, format personnalisé (*.dump)"}));
+
+    choisir(qPrintable(action), m_env->chemin(fichier));
+    valider();
+    const QStringList textes = m_env->dialogues.textes();
+    QCOMPARE(textes.size(), 1);
+    if (motsDeLOutil.isEmpty())
+        QCOMPARE(textes.value(0), message);
+    else
+        QVERIFY2(textes.value(0).startsWith(message + "\r\n\r\n") &&
+                     textes.value(0).contains(motsDeLOutil),
+                 qPrintable(textes.value(0)));
+    QVERIFY(!QFile::exists(m_env->chemin(fichier)));
+    QCOMPARE(QDir(m_env->dossier()).entryList({"*.tmp"}, QDir::Files | QDir::Hidden),
+             QStringList{});
 }
 
 // A backup made before the key journal existed is refused with the command that upgrades it,

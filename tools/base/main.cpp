@@ -6,12 +6,16 @@
 // installed program). Exit status 0 on success, 1 on failure (what was found is said on standard
 // error), 2 on a usage error.
 //
+// portiva-base --copy SOURCE TARGET: copies the whole database SOURCE into the empty TARGET
+// (store/CopieBase), to move a site from a file to a server or back.
+//
 // portiva-base --export-keys RESIDENCE_ID FILE [BASE]: writes the CSV file of the residence's keys
 // (as the residence screen exports it) from the configured database, or from BASE.
 #include "keys/ExportCles.h"
 #include "shell/Demarrage.h"
 #include "shell/Fichiers.h"
 #include "store/Base.h"
+#include "store/CopieBase.h"
 #include "store/Requete.h"
 #include "store/Schema.h"
 
@@ -60,8 +64,41 @@ QString nomBase(const store::Emplacement& e) {
     return e.estServeur() ? e.description() : e.chemin;
 }
 
-const char* const kUsage = "usage: portiva-base [FICHIER | postgresql://...]\n"
-                           "       portiva-base --export-keys RESIDENCE_ID FICHIER_CSV [BASE]\n";
+const char* const kUsage = "usage: portiva-base [BASE]\n"
+                           "       portiva-base --export-keys RESIDENCE_ID FICHIER_CSV [BASE]\n"
+                           "       portiva-base --copy SOURCE CIBLE\n"
+                           "       portiva-base --help\n";
+
+const char* const kAide =
+    "\n"
+    "Without option: creates an empty database of the current schema at BASE, or checks an\n"
+    "existing one and brings an older one up to date (without BASE, the one Portiva.ini names).\n"
+    "--export-keys: writes a residence's keys as CSV, as the residence screen exports them.\n"
+    "--copy: copies every row of SOURCE, identifiers kept, into CIBLE, which must be empty (a\n"
+    "  missing file, a server database without tables, or one just made by portiva-base); one\n"
+    "  transaction, the rows counted per table before it commits: nothing is kept on failure.\n"
+    "\n"
+    "BASE, SOURCE and CIBLE name a database: an SQLite file, or a PostgreSQL database as\n"
+    "  postgresql://USER@SERVER:PORT/DATABASE  (also ?host=SOCKET_FOLDER, ?service=NAME,\n"
+    "  ?sslmode=MODE; what is left out comes from PGHOST, PGPORT, PGUSER, ...).\n"
+    "The password is never given on the command line: the PostgreSQL client reads it from the\n"
+    "user's password file (~/.pgpass or PGPASSFILE) or service file. The server's database must\n"
+    "exist; its tables are made here.\n"
+    "Exit status: 0 success, 1 failure (the reason on standard error), 2 usage error.\n";
+
+// Copies the database `source` into `cible`, both named as on the command line.
+int copier(const QString& source, const QString& cible, QTextStream& erreur) {
+    const store::Emplacement depart = store::Emplacement::depuisArgument(source);
+    const store::Emplacement arrivee = store::Emplacement::depuisArgument(cible);
+    QString pourquoi;
+    if (store::copierBase(depart, arrivee, &pourquoi) != store::IssueCopie::Reussie) {
+        erreur << "portiva-base: " << pourquoi << "\n";
+        return 1;
+    }
+    QTextStream(stdout) << "Base copiée : " << nomBase(depart) << " -> " << nomBase(arrivee)
+                        << "\n";
+    return 0;
+}
 
 // Exports the keys of residence `args[2]` to `args[3]`, from the database `args[4]` or the
 // configured one, which is only read.
@@ -107,6 +144,18 @@ int main(int argc, char* argv[]) {
     QCoreApplication app(argc, argv);
     QTextStream erreur(stderr);
     const QStringList args = app.arguments();
+    if (args.size() == 2 &&
+        (args.at(1) == QLatin1String("--help") || args.at(1) == QLatin1String("-h"))) {
+        QTextStream(stdout) << kUsage << kAide;
+        return 0;
+    }
+    if (args.size() >= 2 && args.at(1) == QLatin1String("--copy")) {
+        if (args.size() != 4) {
+            erreur << kUsage;
+            return 2;
+        }
+        return copier(args.at(2), args.at(3), erreur);
+    }
     if (args.size() >= 2 && args.at(1) == QLatin1String("--export-keys")) {
         if (args.size() < 4 || args.size() > 5) {
             erreur << kUsage;

@@ -1,0 +1,240 @@
+// Backup and restore of a database on a PostgreSQL server.
+#include "store/SauvegardeServeur.h"
+
+#include "store/Dialecte.h"
+#include "store/Sauvegarde.h"
+#include "store/Schema.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QRegularExpression>
+#include <QSet>
+#include <QStandardPaths>
+#include <QStringList>
+
+#include <algorithm>
+
+namespace store {
+
+namespace {
+
+// The client tool `nom`: the one on the PATH, else the newest of Debian's versioned folders.
+QString outil(const QString& nom) {
+    if (const QString trouve = QStandardPaths::findExecutable(nom); !trouve.isEmpty())
+        return trouve;
+    QStringList versions = QDir(QStringLiteral("/usr/lib/postgresql"))
+                               .entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
+    std::sort(versions.begin(), versions.end(),
+              [](const QString& a, const QString& b) { return a.toInt() < b.toInt(); });
+    for (auto v = versions.crbegin(); v != versions.crend(); ++v) {
+        const QString chemin = QStringLiteral("/usr/lib/postgresql/%1/bin/%2").arg(*v, nom);
+        if (QFileInfo(chemin).isExecutable())
+            return chemin;
+    }
+    return nom;
+}
+
+// Where the database is, as the client library reads it from its environment: values there are
+// never read as a connection string, so a name cannot add a parameter of its own.
+QProcessEnvironment environnement(const Emplacement& e) {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    const auto mettre = [&env](const char* nom, const QString& valeur) {
+        if (!valeur.isEmpty())
+            env.insert(QLatin1String(nom), valeur);
+    };
+    mettre("PGHOST", e.serveur);
+    mettre("PGPORT", e.port > 0 ? QString::number(e.port) : QString());
+    mettre("PGDATABASE", e.nomBase);
+    mettre("PGUSER", e.utilisateur);
+    mettre("PGSERVICE", e.service);
+    mettre("PGSSLMODE", e.sslMode);
+    // A server that does not answer is reported instead of leaving the program waiting.
+    env.insert(QStringLiteral("PGCONNECT_TIMEOUT"), QStringLiteral("10"));
+    return env;
+}
+
+struct Sortie {
+    bool ok = false;
+    QByteArray texte;
+    QString erreurs;
+};
+
+// Runs the client tool `nom` with `arguments` and waits for its end. `--no-password`: a tool
+// with no password in the password file fails at once instead of waiting for one on a terminal.
+Sortie lancer(const QString& nom, QStringList arguments, const QProcessEnvironment& env) {
+    arguments.prepend(QStringLiteral("--no-password"));
+    QProcess processus;
+    processus.setProcessEnvironment(env);
+    processus.setStandardInputFile(QProcess::nullDevice());
+    processus.start(outil(nom), arguments);
+    Sortie s;
+    if (!processus.waitForStarted(-1)) {
+        s.erreurs = QStringLiteral("%1: %2").arg(nom, processus.errorString());
+        return s;
+    }
+    processus.waitForFinished(-1);
+    s.texte = processus.readAllStandardOutput();
+    s.erreurs = QString::fromLocal8Bit(processus.readAllStandardError()).trimmed();
+    s.ok = processus.exitStatus() == QProcess::NormalExit && processus.exitCode() == 0;
+    if (!s.ok && s.erreurs.isEmpty())
+        s.erreurs = QStringLiteral("%1: exit status %2").arg(nom).arg(processus.exitCode());
+    return s;
+}
+
+// A file as the tools' argument: its absolute path, which no tool reads as an option.
+QString argumentFichier(const QString& fichier) {
+    return QFileInfo(fichier).absoluteFilePath();
+}
+
+void dire(QString* detail, const QString& texte) {
+    if (detail)
+        *detail = texte;
+}
+
+// The kinds of entries a dump of this program's database holds: its tables, their identity
+// sequences, keys and indexes, their rows, and the case-insensitive text type. Anything else
+// (a function, a trigger, a view, ...) is not this program's and would run on restore.
+bool entreeAdmise(const QString& genre, const QString& nom, const QSet<QString>& tables) {
+    static const QStringList kSurTable = {QStringLiteral("TABLE"), QStringLiteral("TABLE DATA")};
+    static const QStringList kAutres = {
+        QStringLiteral("SEQUENCE"), QStringLiteral("SEQUENCE SET"),
+        QStringLiteral("SEQUENCE OWNED BY"), QStringLiteral("CONSTRAINT"), QStringLiteral("INDEX"),
+        QStringLiteral("DEFAULT"),
+        // Access rights, which a restore leaves out (--no-privileges).
+        QStringLiteral("ACL")};
+    if (kSurTable.contains(genre))
+        return tables.contains(nom);
+    // The schema itself appears once it is not the one the server made with the database.
+    if (genre == QLatin1String("SCHEMA"))
+        return nom == QLatin1String("public");
+    if (genre == QLatin1String("EXTENSION") || genre == QLatin1String("COMMENT"))
+        return nom == QLatin1String("citext") || nom == QLatin1String("public");
+    return kAutres.contains(genre);
+}
+
+// Checks the dump's table of contents ("ID; OID OID KIND SCHEMA NAME OWNER" lines).
+bool contenuAdmis(const QByteArray& liste, QString* detail) {
+    QSet<QString> tables{dialecte::tableMarque().toLower()};
+    for (const QString& t : schema::tables())
+        tables.insert(t.toLower());
+    static const QRegularExpression kEntree(QStringLiteral(
+        R"(^\d+; \d+ \d+ (TABLE DATA|TABLE|SEQUENCE OWNED BY|SEQUENCE SET|)"
+        R"(SEQUENCE|FK CONSTRAINT|CONSTRAINT|INDEX|DEFAULT|EXTENSION|COMMENT|SCHEMA|ACL|)"
+        R"([A-Z ]+?) (\S+) (?:EXTENSION |SCHEMA )?(\S+))"));
+    bool marquee = false;
+    for (const QString& ligne : QString::fromUtf8(liste).split(QLatin1Char('\n'))) {
+        if (ligne.isEmpty() || ligne.startsWith(QLatin1Char(';')))
+            continue;
+        const QRegularExpressionMatch m = kEntree.match(ligne);
+        if (!m.hasMatch() || !entreeAdmise(m.captured(1), m.captured(3), tables)) {
+            dire(detail, QStringLiteral("not a backup of this program: %1").arg(ligne));
+            return false;
+        }
+        marquee |= m.captured(1) == QLatin1String("TABLE DATA") &&
+                   m.captured(3) == dialecte::tableMarque().toLower();
+    }
+    if (!marquee)
+        dire(detail, QStringLiteral("not a backup of this program"));
+    return marquee;
+}
+
+// The application mark and schema version in the rows of the marks table, as pg_restore writes
+// them out ("COPY public.portivabase (application, version) FROM stdin;" then one line).
+bool marqueAdmise(const QByteArray& script, QString* detail) {
+    const QStringList lignes = QString::fromUtf8(script).split(QLatin1Char('\n'));
+    static const QRegularExpression kCopie(QStringLiteral(R"(^COPY \S+ \(([^)]*)\) FROM stdin;$)"));
+    for (qsizetype i = 0; i + 1 < lignes.size(); ++i) {
+        const QRegularExpressionMatch m = kCopie.match(lignes.at(i));
+        if (!m.hasMatch())
+            continue;
+        const QStringList colonnes = m.captured(1).split(QStringLiteral(", "));
+        const QStringList valeurs = lignes.at(i + 1).split(QLatin1Char('\t'));
+        const int application =
+            valeurs.value(colonnes.indexOf(QStringLiteral("application"))).toInt();
+        const int version = valeurs.value(colonnes.indexOf(QStringLiteral("version"))).toInt();
+        if (application == schema::kApplicationId && version == schema::kVersion)
+            return true;
+        dire(detail, application == schema::kApplicationId
+                         ? QStringLiteral("a backup of schema version %1, not %2")
+                               .arg(version)
+                               .arg(schema::kVersion)
+                         : QStringLiteral("not a backup of this program"));
+        return false;
+    }
+    dire(detail, QStringLiteral("not a backup of this program"));
+    return false;
+}
+
+// The database pg_restore writes into, as a connection string with the name quoted (a bare
+// argument holding "=" would be read as one); the rest comes from the environment.
+QString baseCible(const Emplacement& e) {
+    QString nom = e.nomBase;
+    if (nom.isEmpty())
+        return QStringLiteral("connect_timeout=10");
+    nom.replace(QLatin1Char('\\'), QStringLiteral("\\\\"));
+    nom.replace(QLatin1Char('\''), QStringLiteral("\\'"));
+    return QStringLiteral("connect_timeout=10 dbname='%1'").arg(nom);
+}
+
+} // namespace
+
+bool ecrireDump(const Emplacement& emplacement, const QString& fichier, QString* detail) {
+    const Sortie s = lancer(
+        QStringLiteral("pg_dump"),
+        {QStringLiteral("--format=custom"), QStringLiteral("--file"), argumentFichier(fichier)},
+        environnement(emplacement));
+    if (!s.ok)
+        dire(detail, s.erreurs);
+    return s.ok;
+}
+
+bool dumpRestaurable(const QString& fichier, QString* detail) {
+    if (!QFileInfo(fichier).isFile()) {
+        dire(detail, QStringLiteral("%1: no such file").arg(fichier));
+        return false;
+    }
+    const QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    const Sortie liste = lancer(QStringLiteral("pg_restore"),
+                                {QStringLiteral("--list"), argumentFichier(fichier)}, env);
+    if (!liste.ok) {
+        dire(detail, liste.erreurs);
+        return false;
+    }
+    if (!contenuAdmis(liste.texte, detail))
+        return false;
+    const Sortie marque = lancer(QStringLiteral("pg_restore"),
+                                 {QStringLiteral("--data-only"), QStringLiteral("--table"),
+                                  dialecte::tableMarque().toLower(), QStringLiteral("--file=-"),
+                                  argumentFichier(fichier)},
+                                 env);
+    if (!marque.ok) {
+        dire(detail, marque.erreurs);
+        return false;
+    }
+    return marqueAdmise(marque.texte, detail);
+}
+
+Restauration restaurerDump(const QString& fichier, const Emplacement& emplacement,
+                           QString* detail) {
+    if (!dumpRestaurable(fichier, detail))
+        return Restauration::SourceRefusee;
+    // One transaction: the tables are dropped and made again from the dump, and any failure
+    // (a damaged dump, a full disk, a refused statement) rolls all of it back. The objects are
+    // made by the restoring user, whoever owned them where the dump was written. The tool waits
+    // for other desks' transactions to end (it sets no lock limit of its own).
+    const Sortie s =
+        lancer(QStringLiteral("pg_restore"),
+               {QStringLiteral("--single-transaction"), QStringLiteral("--exit-on-error"),
+                QStringLiteral("--clean"), QStringLiteral("--if-exists"),
+                QStringLiteral("--no-owner"), QStringLiteral("--no-privileges"),
+                QStringLiteral("--dbname"), baseCible(emplacement), argumentFichier(fichier)},
+               environnement(emplacement));
+    if (s.ok)
+        return Restauration::Reussie;
+    dire(detail, s.erreurs);
+    return Restauration::Echec;
+}
+
+} // namespace store

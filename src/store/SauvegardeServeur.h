@@ -1,0 +1,29 @@
+// Backup and restore of a database on a PostgreSQL server, through the server's own client tools
+// (pg_dump and pg_restore, custom format). The tools are run directly with a list of arguments,
+// never through a shell; where the database is goes to them through the client library's
+// environment, and the password comes from the user's password file or service, never from here.
+#pragma once
+
+#include "store/Emplacement.h"
+
+#include <QString>
+
+namespace store {
+
+enum class Restauration;
+
+// Writes a custom-format dump of the database `emplacement` to the file `fichier` (created or
+// truncated). `detail` takes the tool's own words when it fails.
+bool ecrireDump(const Emplacement& emplacement, const QString& fichier, QString* detail);
+
+// Whether `fichier` is a dump of a database of this program at the current schema version that
+// holds nothing but the program's tables (read with pg_restore, nothing is written). `detail`
+// says why not.
+bool dumpRestaurable(const QString& fichier, QString* detail);
+
+// Replaces the content of the database `emplacement` by the dump `fichier`, in one transaction of
+// the server: a dump that fails half-way leaves the database as it was. `detail` takes the
+// tool's words.
+Restauration restaurerDump(const QString& fichier, const Emplacement& emplacement, QString* detail);
+
+} // namespace store

@@ -1,0 +1,383 @@
+// Backup and restore of the configured database, and the copy of a whole database from one store
+// to another. The main database is an SQLite file, or this run's database on the test server
+// (the `_pg` run): a copy then goes from a file to the server and back.
+#include "EnvironnementTest.h"
+
+#include "store/Base.h"
+#include "store/CopieBase.h"
+#include "store/Dialecte.h"
+#include "store/Requete.h"
+#include "store/Sauvegarde.h"
+#include "store/Schema.h"
+
+#include <QFile>
+#include <QMap>
+#include <QProcess>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QTest>
+
+using store::Emplacement;
+
+namespace {
+
+const QString kAutre = QStringLiteral("portiva-test-autre");
+
+// Every row of every table, each as "column=value" pairs in column order of name (lower case,
+// as both stores name them), the rows of a table sorted: two databases with the same rows and
+// identifiers give the same map, whichever store holds them.
+QMap<QString, QStringList> contenu(const QSqlDatabase& db) {
+    QMap<QString, QStringList> tables;
+    for (const QString& table : store::schema::tables()) {
+        QSqlQuery q(db);
+        if (!q.exec(QStringLiteral("SELECT * FROM %1").arg(table))) {
+            tables.insert(table, {q.lastError().text()});
+            continue;
+        }
+        QStringList lignes;
+        while (q.next()) {
+            QStringList champs;
+            for (int i = 0; i < q.record().count(); ++i)
+                champs << q.record().fieldName(i).toLower() + QLatin1Char('=') +
+                              q.value(i).toString();
+            champs.sort();
+            lignes << champs.join(QLatin1Char('|'));
+        }
+        lignes.sort();
+        tables.insert(table, lignes);
+    }
+    return tables;
+}
+
+QMap<QString, QStringList> contenu(const Emplacement& e) {
+    QMap<QString, QStringList> tables;
+    {
+        const QSqlDatabase db = store::ouvrirConnexion(e, kAutre, store::Acces::LectureSeule);
+        tables = contenu(db);
+    }
+    store::fermerBase(kAutre);
+    return tables;
+}
+
+qint32 inserer(const QSqlDatabase& db, const QString& table, const store::Colonnes& colonnes) {
+    const qint32 id = store::inserer(table, colonnes, db);
+    if (id == 0)
+        qWarning() << "row not inserted into" << table << db.lastError().text();
+    return id;
+}
+
+// A small site in `e`: texts with accents, quotes and the column USER, rows without an
+// identifier, and a deleted last row, so that the identifier counter is past the highest ID.
+void remplir(const Emplacement& e) {
+    {
+        const QSqlDatabase db = store::ouvrirConnexion(e, kAutre, store::Acces::LectureEcriture);
+        QVERIFY2(db.isOpen(), qPrintable(db.lastError().text()));
+        const qint32 gest =
+            inserer(db, QStringLiteral("Gestionnaire"),
+                    {{QStringLiteral("USER"), QStringLiteral("Élodie")},
+                     {QStringLiteral("NOM"), QStringLiteral("O'Brien \"Syndic\"")}});
+        const qint32 res =
+            inserer(db, QStringLiteral("Residence"),
+                    {{QStringLiteral("IDGEST"), gest},
+                     {QStringLiteral("NOM"), QStringLiteral("Les Érables")},
+                     {QStringLiteral("COMMENTS"), QStringLiteral("ligne 1\nligne 2")}});
+        const qint32 cage = inserer(db, QStringLiteral("Cage"),
+                                    {{QStringLiteral("IDRES"), res}, {QStringLiteral("NOM"), "A"}});
+        const qint32 appart = inserer(
+            db, QStringLiteral("Appart"),
+            {{QStringLiteral("IDCAGE"), cage}, {QStringLiteral("NOM"), QStringLiteral("12 bis")}});
+        inserer(db, QStringLiteral("Cles"),
+                {{QStringLiteral("IDAPPART"), appart},
+                 {QStringLiteral("SERIALGRAVE"), QStringLiteral("00A1B2")},
+                 {QStringLiteral("TYPE"), 2}});
+        const qint32 perdue =
+            inserer(db, QStringLiteral("Cles"), {{QStringLiteral("IDAPPART"), appart}});
+        QVERIFY(store::executer(QStringLiteral("DELETE FROM Cles WHERE ID = ?"), {perdue}, db));
+        QVERIFY(store::executer(
+            QStringLiteral("INSERT INTO AutoAcces (IDAUTORIS, IDACCES, LECT) VALUES (?, ?, ?)"),
+            {7, 8, 1}, db));
+    }
+    store::fermerBase(kAutre);
+}
+
+// The identifier the next row of Cles gets in `e`.
+qint32 prochaineCle(const Emplacement& e) {
+    qint32 id = 0;
+    {
+        const QSqlDatabase db = store::ouvrirConnexion(e, kAutre, store::Acces::LectureEcriture);
+        id = inserer(db, QStringLiteral("Cles"), {{QStringLiteral("IDAPPART"), 1}});
+    }
+    store::fermerBase(kAutre);
+    return id;
+}
+
+void executerSur(const Emplacement& e, const QStringList& sql) {
+    {
+        const QSqlDatabase db = store::ouvrirConnexion(e, kAutre, store::Acces::LectureEcriture);
+        for (const QString& s : sql)
+            QVERIFY2(store::executer(s, {}, db), qPrintable(s));
+    }
+    store::fermerBase(kAutre);
+}
+
+void marquer(const Emplacement& e, int application, int version) {
+    {
+        const QSqlDatabase db = store::ouvrirConnexion(e, kAutre, store::Acces::LectureEcriture);
+        QVERIFY(store::dialecte::ecrireMarque(db, application, version));
+    }
+    store::fermerBase(kAutre);
+}
+
+} // namespace
+
+class TestCopieSauvegarde : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void sauvegarderPuisRestaurer();
+    void restaurationRefuseeLaisseLaBase_data();
+    void restaurationRefuseeLaisseLaBase();
+    void copieAllerRetourGardeLignesEtIdentifiants();
+    void copieRefuseeSansRienEcrire_data();
+    void copieRefuseeSansRienEcrire();
+    void copieDontLesLignesDifferentNeGardeRien();
+    void outilCopie();
+
+private:
+    // The main database: the file base.mdb, or this run's database on the test server.
+    Emplacement principale() const { return m_env->emplacement(); }
+    QString fichier(const QString& nom) const { return m_env->chemin(nom); }
+    // The type of the backups of the main database.
+    QString typeSauvegarde() const {
+        return principale().estServeur() ? QStringLiteral(".dump") : QStringLiteral(".mdb");
+    }
+    // A backup of the main database, as it is now, at `nom` + the store's type.
+    QString sauvegarder(const QString& nom);
+
+    std::unique_ptr<EnvironnementTest> m_env;
+};
+
+void TestCopieSauvegarde::init() {
+    m_env = std::make_unique<EnvironnementTest>();
+    m_env->creerBase();
+}
+
+void TestCopieSauvegarde::cleanup() {
+    store::fermerBase();
+    m_env.reset();
+}
+
+QString TestCopieSauvegarde::sauvegarder(const QString& nom) {
+    const QString cible = fichier(nom + typeSauvegarde());
+    QString detail;
+    bool ok = false;
+    {
+        const QSqlDatabase db =
+            store::ouvrirConnexion(principale(), kAutre, store::Acces::LectureSeule);
+        ok = store::sauvegarderBase(db, principale(), cible, &detail);
+    }
+    store::fermerBase(kAutre);
+    if (!ok)
+        qWarning() << "backup failed:" << detail;
+    return ok ? cible : QString();
+}
+
+void TestCopieSauvegarde::sauvegarderPuisRestaurer() {
+    remplir(principale());
+    const auto avant = contenu(principale());
+    const QString copie = sauvegarder(QStringLiteral("sauvegarde"));
+    QVERIFY(!copie.isEmpty());
+    // Nothing is left beside the backup but the backup.
+    QCOMPARE(QDir(m_env->chemin({}))
+                 .entryList({QStringLiteral(".portiva-*")}, QDir::Files | QDir::Hidden),
+             QStringList());
+    executerSur(principale(), {QStringLiteral("DELETE FROM Residence"),
+                               QStringLiteral("UPDATE Cles SET SERIALGRAVE = 'FFFFFF'")});
+    QVERIFY(contenu(principale()) != avant);
+
+    QString detail;
+    QCOMPARE(store::restaurerBase(copie, principale(), {}, &detail), store::Restauration::Reussie);
+    QCOMPARE(contenu(principale()), avant);
+    // The restored database is one the program opens, and its counters were restored with it.
+    QVERIFY(store::ouvrirBase(principale(), {}));
+    QCOMPARE(prochaineCle(principale()), 3);
+}
+
+void TestCopieSauvegarde::restaurationRefuseeLaisseLaBase_data() {
+    QTest::addColumn<QString>("genre");
+    // Whether the backup reads as one of this program's before the restore begins.
+    QTest::addColumn<bool>("lisible");
+    QTest::newRow("pas une sauvegarde") << "texte" << false;
+    QTest::newRow("fichier absent") << "absent" << false;
+    QTest::newRow("sauvegarde coupée en deux") << "moitie" << false;
+    QTest::newRow("marque d'un autre programme") << "etrangere" << false;
+    QTest::newRow("version plus ancienne") << "ancienne" << false;
+    // A dump whose contents and marks read well, spoilt in its last rows: it fails half-way
+    // through the restore itself, once the tables have been dropped and made again.
+    if (EnvironnementTest::surServeur()) {
+        QTest::newRow("sauvegarde abîmée à la fin") << "fin" << true;
+        QTest::newRow("objet qui n'est pas du programme") << "fonction" << false;
+    }
+}
+
+void TestCopieSauvegarde::restaurationRefuseeLaisseLaBase() {
+    QFETCH(QString, genre);
+    QFETCH(bool, lisible);
+    remplir(principale());
+    const QString saine = sauvegarder(QStringLiteral("saine"));
+    QVERIFY(!saine.isEmpty());
+    QString source = fichier(QStringLiteral("source") + typeSauvegarde());
+    if (genre == QLatin1String("texte")) {
+        m_env->ecrireFichier(QFileInfo(source).fileName(), QStringLiteral("pas une sauvegarde\n"));
+    } else if (genre == QLatin1String("moitie") || genre == QLatin1String("fin")) {
+        QFile entier(saine);
+        QVERIFY(entier.open(QIODevice::ReadOnly));
+        const QByteArray octets = entier.readAll();
+        QFile coupe(source);
+        QVERIFY(coupe.open(QIODevice::WriteOnly));
+        if (genre == QLatin1String("moitie"))
+            coupe.write(octets.left(octets.size() / 2));
+        else // the last rows' compressed block spoilt, its check sum with them
+            coupe.write(octets.left(octets.size() - 8) + QByteArray(8, '\x55'));
+    } else if (genre != QLatin1String("absent")) {
+        // A backup of a database changed just for it, then put back as it was.
+        const QString copie = sauvegarder(QStringLiteral("avant"));
+        if (genre == QLatin1String("etrangere"))
+            marquer(principale(), 0x12345678, store::schema::kVersion);
+        else if (genre == QLatin1String("ancienne"))
+            marquer(principale(), store::schema::kApplicationId, 1);
+        else
+            executerSur(principale(), {QStringLiteral("CREATE FUNCTION portiva_essai() RETURNS "
+                                                      "integer AS 'SELECT 1' LANGUAGE sql")});
+        source = sauvegarder(QStringLiteral("source"));
+        QVERIFY(!source.isEmpty());
+        QString pourquoi;
+        QVERIFY2(store::restaurerBase(copie, principale(), {}, &pourquoi) ==
+                     store::Restauration::Reussie,
+                 qPrintable(pourquoi));
+        if (genre == QLatin1String("fonction"))
+            executerSur(principale(), {QStringLiteral("DROP FUNCTION portiva_essai()")});
+    }
+    const auto avant = contenu(principale());
+
+    QString detail;
+    QCOMPARE(store::baseRestaurable(source, principale(), {}, &detail), lisible);
+    QVERIFY(store::restaurerBase(source, principale(), {}, &detail) !=
+            store::Restauration::Reussie);
+    if (principale().estServeur())
+        QVERIFY2(!detail.isEmpty(), "the server's refusal says why");
+    QCOMPARE(contenu(principale()), avant);
+    QVERIFY(store::ouvrirBase(principale(), {}));
+}
+
+void TestCopieSauvegarde::copieAllerRetourGardeLignesEtIdentifiants() {
+    // From a file to the main database (the server in the _pg run) and back to a new file.
+    const Emplacement depart = Emplacement::fichier(fichier(QStringLiteral("depart.mdb")));
+    m_env->creerBase(QStringLiteral("depart.mdb"));
+    remplir(depart);
+    const auto lignes = contenu(depart);
+    QCOMPARE(lignes.value(QStringLiteral("Cles")).size(), 1);
+
+    QString erreur;
+    QVERIFY2(store::copierBase(depart, principale(), &erreur) == store::IssueCopie::Reussie,
+             qPrintable(erreur));
+    QCOMPARE(contenu(principale()), lignes);
+    const Emplacement retour = Emplacement::fichier(fichier(QStringLiteral("retour.mdb")));
+    QVERIFY2(store::copierBase(principale(), retour, &erreur) == store::IssueCopie::Reussie,
+             qPrintable(erreur));
+    QCOMPARE(contenu(retour), lignes);
+
+    // Identifiers only grow: the deleted key's identifier (2) is given on none of them.
+    QVERIFY(store::ouvrirBase(retour, {}));
+    store::fermerBase();
+    QCOMPARE(prochaineCle(principale()), 3);
+    QCOMPARE(prochaineCle(retour), 3);
+}
+
+void TestCopieSauvegarde::copieRefuseeSansRienEcrire_data() {
+    QTest::addColumn<QString>("cas");
+    QTest::addColumn<bool>("sourceRefusee");
+    QTest::newRow("cible avec des lignes") << "lignes" << false;
+    QTest::newRow("cible d'un autre programme") << "etrangere" << false;
+    QTest::newRow("source d'une autre version") << "ancienne" << true;
+    QTest::newRow("source absente") << "absente" << true;
+}
+
+void TestCopieSauvegarde::copieRefuseeSansRienEcrire() {
+    QFETCH(QString, cas);
+    QFETCH(bool, sourceRefusee);
+    Emplacement depart = Emplacement::fichier(fichier(QStringLiteral("depart.mdb")));
+    m_env->creerBase(QStringLiteral("depart.mdb"));
+    remplir(depart);
+    if (cas == QLatin1String("lignes"))
+        executerSur(principale(),
+                    {QStringLiteral("INSERT INTO Cage (IDRES, NOM) VALUES (9, 'B')")});
+    else if (cas == QLatin1String("etrangere"))
+        marquer(principale(), 0x12345678, store::schema::kVersion);
+    else if (cas == QLatin1String("ancienne"))
+        marquer(depart, store::schema::kApplicationId, 1);
+    else
+        depart = Emplacement::fichier(fichier(QStringLiteral("absente.mdb")));
+    const auto avant = contenu(principale());
+
+    QString erreur;
+    QCOMPARE(store::copierBase(depart, principale(), &erreur),
+             sourceRefusee ? store::IssueCopie::SourceRefusee : store::IssueCopie::CibleRefusee);
+    QVERIFY(erreur.contains(sourceRefusee ? depart.description() : principale().description()));
+    if (cas == QLatin1String("lignes"))
+        QVERIFY2(erreur.contains(QLatin1String("Cage")), qPrintable(erreur));
+    QCOMPARE(contenu(principale()), avant);
+    QVERIFY(!QFile::exists(fichier(QStringLiteral("absente.mdb"))));
+}
+
+void TestCopieSauvegarde::copieDontLesLignesDifferentNeGardeRien() {
+    // A target that loses rows as they arrive (a trigger of its own): the counts differ, the
+    // copy says which table and keeps none of its rows.
+    const Emplacement cible = Emplacement::fichier(fichier(QStringLiteral("cible.mdb")));
+    m_env->creerBase(QStringLiteral("cible.mdb"));
+    m_env->executerBrut(QStringLiteral("cible.mdb"),
+                        {QStringLiteral("CREATE TRIGGER perte AFTER INSERT ON Appart BEGIN "
+                                        "DELETE FROM Appart WHERE ID = NEW.ID; END")});
+    remplir(principale());
+
+    QString erreur;
+    QVERIFY2(store::copierBase(principale(), cible, &erreur) == store::IssueCopie::Echec,
+             qPrintable(erreur));
+    QVERIFY2(erreur.contains(QLatin1String("table Appart: 1 rows in the source, 0 in the target")),
+             qPrintable(erreur));
+    for (const QStringList& lignes : contenu(cible))
+        QCOMPARE(lignes, QStringList());
+}
+
+void TestCopieSauvegarde::outilCopie() {
+    remplir(principale());
+    const auto lancer = [](const QStringList& arguments, QString* sortie) {
+        QProcess outil;
+        outil.setProcessChannelMode(QProcess::MergedChannels);
+        outil.start(QStringLiteral(PORTIVA_APP_DIR "/portiva-base"), arguments);
+        outil.waitForFinished(60000);
+        *sortie = QString::fromUtf8(outil.readAll());
+        return outil.exitStatus() == QProcess::NormalExit ? outil.exitCode() : -1;
+    };
+    // The main database named as the command line names it: the file, or the server's URI.
+    const Emplacement e = principale();
+    const QString nom = e.estServeur() ? QStringLiteral("postgresql://%1@/%2?host=%3&port=%4")
+                                             .arg(e.utilisateur, e.nomBase, e.serveur)
+                                             .arg(e.port)
+                                       : e.chemin;
+    QString sortie;
+    const QString copie = fichier(QStringLiteral("copie.mdb"));
+    QVERIFY2(lancer({QStringLiteral("--copy"), nom, copie}, &sortie) == 0, qPrintable(sortie));
+    QCOMPARE(contenu(Emplacement::fichier(copie)), contenu(e));
+    // Once more onto the copy, which holds rows now: refused, with the reason.
+    QCOMPARE(lancer({QStringLiteral("--copy"), nom, copie}, &sortie), 1);
+    QVERIFY2(sortie.contains(QLatin1String("holds data")), qPrintable(sortie));
+    QCOMPARE(lancer({QStringLiteral("--copy"), nom}, &sortie), 2);
+}
+
+QTEST_GUILESS_MAIN(TestCopieSauvegarde)
+#include "TestCopieSauvegarde.moc"
