@@ -667,10 +667,19 @@ int main(int argc, char* argv[]) {
                     Ecran* e = Navigation::instance().ouvrir(QStringLiteral("PTV0003"));
                     QCoreApplication::processEvents();
                     auto* supprimer = e->findChild<QPushButton*>(QStringLiteral("CmdSupprimerRes"));
-                    return chronometrer([&] {
+                    const double ms = chronometrer([&] {
                         supprimer->click();
                         QCoreApplication::processEvents();
                     });
+                    // No floor deletes the next one on a server: the data module does, untimed,
+                    // so that the key search after reads the same rows as on the file.
+                    if (surServeur) {
+                        const store::Issue fait =
+                            registre::supprimerResidence(aSupprimer[suivante++]);
+                        if (!fait)
+                            erreurs << "residence not deleted: " << fait.erreur() << "\n";
+                    }
+                    return ms;
                 },
                 // What remains once the rows are gone: the list opening again.
                 [&] {
