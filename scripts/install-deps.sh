@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that building, running and testing Portiva need, when missing.
+# Installs the Debian packages that building and running Portiva need, when missing, and the
+# further packages named as arguments (the tests add the PostgreSQL server they start).
 set -euo pipefail
 
 packages=(
     build-essential cmake ninja-build pkg-config
-    qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite qt6-serialport-dev libqt6svg6-dev
+    qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite qt6-serialport-dev qt6-svg-dev
     qt6-qpa-plugins libsodium-dev sqlite3 libsqlite3-dev
-    libqt6sql6-psql postgresql
+    libqt6sql6-psql
+    "$@"
 )
 
 missing=()

@@ -178,24 +178,14 @@ Diagnostic diagnostiquer(const QSqlDatabase& db, Verification verification, bool
 
 Diagnostic ouvrirBase(const QString& chemin, const QString& motDePasse, const QString& nomConnexion,
                       Verification verification) {
-    fermerBase(nomConnexion);
-    if (!QFileInfo(chemin).isFile())
-        return {EtatBase::Absente, {}};
-    Diagnostic d;
-    {
-        const QSqlDatabase db =
-            ouvrirConnexion(chemin, nomConnexion, Acces::LectureEcriture, motDePasse);
-        d = diagnostiquer(db, verification);
-    }
-    if (!d)
-        fermerBase(nomConnexion);
-    return d;
+    return ouvrirBase(Emplacement::fichier(chemin), motDePasse, nomConnexion, verification);
 }
 
 Diagnostic ouvrirBase(const Emplacement& emplacement, const QString& motDePasse,
                       const QString& nomConnexion, Verification verification) {
-    if (!emplacement.estServeur())
-        return ouvrirBase(emplacement.chemin, motDePasse, nomConnexion, verification);
+    fermerBase(nomConnexion);
+    if (!emplacement.estServeur() && !QFileInfo(emplacement.chemin).isFile())
+        return {EtatBase::Absente, {}};
     Diagnostic d;
     {
         const QSqlDatabase db =
