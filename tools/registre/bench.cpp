@@ -3,7 +3,8 @@
 // every row (or deleting the same rows) with nothing else around them. Then the key search: its
 // opening with every key listed (the first rows and the count shown), the whole list in, a
 // keystroke or filter change up to the updated count and first rows painted, and the scroll to the
-// last row.
+// last row. With --serveur the same screens read a server's database, filled from the file first;
+// the floors are bare SQLite, so there they are not measured.
 #include "GenerateurBase.h"
 
 #include "keys/Journal.h"
@@ -21,6 +22,8 @@
 #include "shell/Navigation.h"
 #include "shell/PTV0001.h"
 #include "store/Base.h"
+#include "store/CopieBase.h"
+#include "store/Emplacement.h"
 #include "store/Requete.h"
 
 #include <QApplication>
@@ -375,6 +378,27 @@ void mesurerRecherche(const Mesureur& mesurer, Brut& brut, qint32 idGest, qint32
     e.vide.reset();
 }
 
+// Copies the database file `chemin` into the server database `uri`, which must be empty, and
+// names it in `emplacement`: the screens then read the server.
+bool remplirServeur(const QString& uri, const QString& chemin, store::Emplacement* emplacement) {
+    const store::Emplacement cible = store::Emplacement::depuisArgument(uri);
+    if (!cible.estServeur()) {
+        erreurs << "--serveur: not a server URI (postgresql://...): " << uri << "\n";
+        return false;
+    }
+    QString erreur;
+    store::IssueCopie issue = store::IssueCopie::Echec;
+    const double ms = chronometrer(
+        [&] { issue = store::copierBase(store::Emplacement::fichier(chemin), cible, &erreur); });
+    if (issue != store::IssueCopie::Reussie) {
+        erreurs << "cannot copy the database to " << cible.description() << ": " << erreur << "\n";
+        return false;
+    }
+    sortie << "database copied to " << cible.description() << " in " << qRound(ms) << " ms\n";
+    *emplacement = cible;
+    return true;
+}
+
 } // namespace
 
 // The journal of key programming: a key's history window and an apartment's history grid, each
@@ -432,7 +456,8 @@ int main(int argc, char* argv[]) {
     QApplication application(argc, argv);
     QCommandLineParser options;
     options.setApplicationDescription(QStringLiteral(
-        "Times the registry screens on a large database against bare SQLite statements."));
+        "Times the registry screens on a large database against bare SQLite statements, or on "
+        "a server's database (--serveur) without those floors."));
     options.addHelpOption();
     options.addPositionalArgument(
         QStringLiteral("FILE"),
@@ -451,6 +476,13 @@ int main(int argc, char* argv[]) {
         QStringLiteral("saves a picture of the main window with the key search open"),
         QStringLiteral("PNG"));
     options.addOption(capture);
+    const QCommandLineOption serveur(
+        QStringLiteral("serveur"),
+        QStringLiteral("times the screens on the empty server database URI "
+                       "(postgresql://USER@HOST:PORT/DB), filled first with a copy of FILE; the "
+                       "bare SQLite floors are not measured there"),
+        QStringLiteral("URI"));
+    options.addOption(serveur);
     options.process(application);
     const int nombreTours = qMax(3, options.value(tours).toInt());
 
@@ -473,8 +505,13 @@ int main(int argc, char* argv[]) {
         sortie << "database built in " << qRound(ms) << " ms\n";
     }
     definirDossierApplication(dossier.path());
-    if (!store::ouvrirBase(chemin, QString())) {
-        erreurs << "cannot open the database\n";
+    const bool surServeur = options.isSet(serveur);
+    store::Emplacement emplacement = store::Emplacement::fichier(chemin);
+    if (surServeur && !remplirServeur(options.value(serveur), chemin, &emplacement))
+        return 1;
+    if (const store::Diagnostic d = store::ouvrirBase(emplacement, QString()); !d) {
+        erreurs << "cannot open the database " << emplacement.description() << ": " << d.detail
+                << "\n";
         return 1;
     }
     Brut brut(chemin);
@@ -520,11 +557,13 @@ int main(int argc, char* argv[]) {
         for (int i = -2; i < nombreTours; ++i) { // two rounds to warm up
             const double e = ecran();
             const double v = vide();
-            const double p = chronometrer(plancher);
+            // The floors are bare SQLite statements: nothing to compare with on a server.
+            const double p = surServeur ? 0.0 : chronometrer(plancher);
             if (i >= 0) {
                 m.ecran.push_back(e);
                 m.vide.push_back(v);
-                m.plancher.push_back(p);
+                if (!surServeur)
+                    m.plancher.push_back(p);
             }
         }
         mesures().push_back(m);
@@ -628,10 +667,19 @@ int main(int argc, char* argv[]) {
                     Ecran* e = Navigation::instance().ouvrir(QStringLiteral("PTV0003"));
                     QCoreApplication::processEvents();
                     auto* supprimer = e->findChild<QPushButton*>(QStringLiteral("CmdSupprimerRes"));
-                    return chronometrer([&] {
+                    const double ms = chronometrer([&] {
                         supprimer->click();
                         QCoreApplication::processEvents();
                     });
+                    // No floor deletes the next one on a server: the data module does, untimed,
+                    // so that the key search after reads the same rows as on the file.
+                    if (surServeur) {
+                        const store::Issue fait =
+                            registre::supprimerResidence(aSupprimer[suivante++]);
+                        if (!fait)
+                            erreurs << "residence not deleted: " << fait.erreur() << "\n";
+                    }
+                    return ms;
                 },
                 // What remains once the rows are gone: the list opening again.
                 [&] {
@@ -663,6 +711,9 @@ int main(int argc, char* argv[]) {
     // The form itself (widgets, layout, first paint) costs the same whatever the data; what the
     // data adds is the opening minus the empty form, and that is what compares with the floor.
     // The best round shows the cost with the least interference from other work on the machine.
+    if (surServeur)
+        sortie << "\non the server " << emplacement.description()
+               << ": no floor (the floors are bare SQLite statements on the file)\n";
     for (const auto& [titre, statistique] : {std::pair{QStringLiteral("median"), &mediane},
                                              std::pair{QStringLiteral("best"), &minimum}}) {
         sortie << "\n"
@@ -680,13 +731,16 @@ int main(int argc, char* argv[]) {
             const double e = statistique(m.ecran);
             const double v = statistique(m.vide);
             const double p = statistique(m.plancher);
+            const bool plancher = !m.plancher.empty();
             sortie << QStringLiteral("%1 %2 %3 %4 %5 %6\n")
                           .arg(m.quoi, -52)
                           .arg(e, 8, 'f', 2)
                           .arg(v, 8, 'f', 2)
                           .arg(e - v, 8, 'f', 2)
-                          .arg(p, 8, 'f', 3)
-                          .arg(p > 0 ? (e - v) / p : 0.0, 11, 'f', 1);
+                          .arg(plancher ? QString::number(p, 'f', 3) : QStringLiteral("-"), 8)
+                          .arg(plancher ? QString::number(p > 0 ? (e - v) / p : 0.0, 'f', 1)
+                                        : QStringLiteral("-"),
+                               11);
         }
     }
     Navigation::instance().fermerEcrans();
