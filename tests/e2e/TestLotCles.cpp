@@ -61,10 +61,6 @@ private:
     // Lays `c` on the programmer (after taking the previous key off) and runs the tick that
     // takes it up.
     void poser(const std::shared_ptr<progsim::CleMemoire>& c);
-    QString contenu(const std::shared_ptr<progsim::CleMemoire>& c) {
-        const auto verrou = m_emulateur->verrouiller();
-        return progsim::contenuCle(*c);
-    }
 
     std::unique_ptr<EnvironnementTest> m_env;
     std::unique_ptr<BancSerie> m_banc;
@@ -150,11 +146,11 @@ void TestLotCles::cageEquipeeCleApresCle() {
     QCOMPARE(enfant<QLineEdit>(ecran(), "TxtDerCleLue")->text(), QString("0A000001"));
 
     auto dejaEnregistree = cle("7F3A0002", 3);
-    const QString avant = contenu(dejaEnregistree);
+    const QString avant = m_emulateur->contenuCle(*dejaEnregistree);
     m_emulateur->effacerJournal();
     poser(dejaEnregistree);
     QCOMPARE(aide(), QString("Clé déjà enregistrée dans cet appartement !"));
-    QCOMPARE(contenu(dejaEnregistree), avant);
+    QCOMPARE(m_emulateur->contenuCle(*dejaEnregistree), avant);
     QCOMPARE(m_emulateur->nombreRequetes(9), 0); // no block written
     tick();
     QCOMPARE(aide(), QString("Veuillez poser une autre clé sur le programmateur..."));
@@ -182,7 +178,7 @@ void TestLotCles::cageEquipeeCleApresCle() {
     const QList<std::tuple<QString, std::shared_ptr<progsim::CleMemoire>, int>> programmees{
         {"0A000001", premiere, 2}, {"0A000002", seconde, 6}, {"0A000003", troisieme, 0}};
     for (const auto& [serie, programmee, couleur] : programmees) {
-        QCOMPARE(contenu(programmee), QString("canons : 0:11111111"));
+        QCOMPARE(m_emulateur->contenuCle(*programmee), QString("canons : 0:11111111"));
         store::Requete rangee("SELECT * FROM Cles WHERE SERIALGRAVE = ?", {serie});
         QVERIFY(rangee.suivant());
         QCOMPARE(rangee.texte("SERIALTAG"), serie);

@@ -71,10 +71,6 @@ private:
     PTV0007* ecranCle() { return qobject_cast<PTV0007*>(ecranCourant()); }
     // Ticks of the key screen's cycle until `fait` holds (each tick is one second of the timer).
     void attendreTicks(const std::function<bool()>& fait, int ticks = 10);
-    QString contenu(const std::shared_ptr<progsim::CleMemoire>& c) {
-        const auto verrou = m_emulateur->verrouiller();
-        return progsim::contenuCle(*c);
-    }
 
     std::unique_ptr<EnvironnementTest> m_env;
     std::unique_ptr<BancSerie> m_banc;
@@ -182,7 +178,7 @@ void TestRouteCle::nouvelleCleProgrammeePuisRemplacee() {
     m_emulateur->poserCle(premiere);
     attendreTicks([&] { return nomEcranCourant() == "PTV0006"; });
     QVERIFY(m_env->dialogues.messages.isEmpty());
-    QCOMPARE(contenu(premiere), QString("canons : 0:11111111"));
+    QCOMPARE(m_emulateur->contenuCle(*premiere), QString("canons : 0:11111111"));
     store::Requete rangee("SELECT ID, SERIALGRAVE, TYPE, COULEUR, HF, IDAUTORIS FROM Cles");
     QVERIFY(rangee.suivant());
     const qint32 idCle = rangee.entier("ID");
@@ -206,8 +202,9 @@ void TestRouteCle::nouvelleCleProgrammeePuisRemplacee() {
     QCOMPARE(m_env->dialogues.textes(),
              QStringList{"Voulez-vous remplacer la clé '0A0B0C0D' actuellement en service, "
                          "\r\nPar la clé '1B2C3D4E' ?"});
-    QCOMPARE(contenu(seconde), QString("canons : 0:11111111; remplace la clé 0A0B0C0D; "
-                                       "radio : 22222222, remplace 0A0B0C0D"));
+    QCOMPARE(m_emulateur->contenuCle(*seconde),
+             QString("canons : 0:11111111; remplace la clé 0A0B0C0D; "
+                     "radio : 22222222, remplace 0A0B0C0D"));
     store::Requete remplacee("SELECT ID, SERIALGRAVE, TYPE, COULEUR, HF FROM Cles");
     QVERIFY(remplacee.suivant());
     QCOMPARE(remplacee.entier("ID"), idCle);

@@ -84,10 +84,6 @@ private:
     QString aide() { return enfant<QLabel>(ecranPasse(), "lblAide")->text(); }
     std::shared_ptr<progsim::CleMemoire> poser(const QString& sorte, const QString& serie,
                                                const QStringList& canons = {}, int couleur = 3);
-    QString contenu(const std::shared_ptr<progsim::CleMemoire>& c) {
-        const auto verrou = m_emulateur->verrouiller();
-        return progsim::contenuCle(*c);
-    }
     qint32 passeExistant(const QString& nom, const QString& serie, const QVariantList& portes);
 
     std::unique_ptr<EnvironnementTest> m_env;
@@ -235,7 +231,8 @@ void TestRoutePasse::passeDeuxResidencesProgrammeEtEnregistre() {
     cliquer(ecran, "CmdEnregistrer");
     QVERIFY2(m_env->dialogues.messages.isEmpty(), qPrintable(m_env->dialogues.textes().join('|')));
     QCOMPARE(nomEcranCourant(), QString("PTV0008"));
-    QCOMPARE(contenu(cle), QString("canons : 0:99999999 1:33333333 2:11111111; radio : 44444444"));
+    QCOMPARE(m_emulateur->contenuCle(*cle),
+             QString("canons : 0:99999999 1:33333333 2:11111111; radio : 44444444"));
 
     store::Requete q("SELECT * FROM Pass");
     QVERIFY(q.suivant());
@@ -363,12 +360,12 @@ void TestRoutePasse::refusAvantEcriture() {
     enfant<QLineEdit>(ecran, "TxtNom")->setText(nom);
     if (!porte)
         cocher("Hall");
-    const QString avant = contenu(cle);
+    const QString avant = m_emulateur->contenuCle(*cle);
     cliquer(ecran, "CmdEnregistrer");
     QCOMPARE(m_env->dialogues.textes(), QStringList{message});
     QCOMPARE(m_env->dialogues.messages[0].icone, Icone::Avertissement);
     QCOMPARE(nomEcranCourant(), QString("PTV0009"));
-    QCOMPARE(contenu(cle), avant);
+    QCOMPARE(m_emulateur->contenuCle(*cle), avant);
     QCOMPARE(colonne("Pass", "ID").size(), 1);
     QCOMPARE(colonne("PassPorte", "IDACCES").size(), 1);
     QCOMPARE(QApplication::overrideCursor(), nullptr);
@@ -388,7 +385,8 @@ void TestRoutePasse::passeExistantMoinsDePortes() {
     QVERIFY2(m_env->dialogues.messages.isEmpty(), qPrintable(m_env->dialogues.textes().join('|')));
     QCOMPARE(nomEcranCourant(), QString("PTV0008"));
     QCOMPARE(portesDuPasse(id), (QVariantList{m_hall, m_portail}));
-    QCOMPARE(contenu(cle), QString("canons : 0:77777777 1:11111111 2:22222222 3:33333333"));
+    QCOMPARE(m_emulateur->contenuCle(*cle),
+             QString("canons : 0:77777777 1:11111111 2:22222222 3:33333333"));
     QCOMPARE(colonne("Pass", "ID"), QVariantList{id});
 }
 
@@ -405,7 +403,7 @@ void TestRoutePasse::programmeAvantLectureGardeLesCanons() {
     QVERIFY2(m_env->dialogues.messages.isEmpty(), qPrintable(m_env->dialogues.textes().join('|')));
     QCOMPARE(nomEcranCourant(), QString("PTV0008"));
     // The key was read at that moment: the code it held stays.
-    QCOMPARE(contenu(cle), QString("canons : 0:77777777 1:11111111 2:22222222"));
+    QCOMPARE(m_emulateur->contenuCle(*cle), QString("canons : 0:77777777 1:11111111 2:22222222"));
     QCOMPARE(portesDuPasse(id), (QVariantList{m_hall, m_cave, m_entree}));
 }
 
@@ -426,7 +424,8 @@ void TestRoutePasse::baseRefusantLesLignes() {
              qPrintable(m_env->dialogues.textes()[0]));
     QCOMPARE(nomEcranCourant(), QString("PTV0009"));
     // The key holds its codes; the rows are as they were.
-    QCOMPARE(contenu(cle), QString("canons : 0:11111111 1:22222222; remplace la clé 0A0B0C0D"));
+    QCOMPARE(m_emulateur->contenuCle(*cle),
+             QString("canons : 0:11111111 1:22222222; remplace la clé 0A0B0C0D"));
     QCOMPARE(valeur("Pass", "SERIALGRAVE", id).toString(), QString("0A0B0C0D"));
     QCOMPARE(portesDuPasse(id), QVariantList{m_hall});
 
@@ -473,7 +472,7 @@ void TestRoutePasse::quitteePendantLaPause() {
     ecran->cycle().tick();
     QTRY_VERIFY(!garde);
     QCOMPARE(nomEcranCourant(), QString("PTV0008"));
-    QCOMPARE(contenu(cle), QString("canons : aucun"));
+    QCOMPARE(m_emulateur->contenuCle(*cle), QString("canons : aucun"));
     QVERIFY(m_env->dialogues.messages.isEmpty());
     QCOMPARE(colonne("Pass", "ID").size(), 0);
 }

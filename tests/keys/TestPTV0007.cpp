@@ -68,7 +68,6 @@ private:
     std::shared_ptr<progsim::CleMemoire> poser(const QString& serie,
                                                const QString& sorte = "mifare", int couleur = 3,
                                                const QStringList& canons = {});
-    QString contenu(const std::shared_ptr<progsim::CleMemoire>& cle);
     void choisir(const QString& autorisation);
     template <typename T> T* enfant(const char* nom) {
         return m_ecran ? m_ecran->findChild<T*>(QLatin1String(nom)) : nullptr;
@@ -141,11 +140,6 @@ std::shared_ptr<progsim::CleMemoire> TestPTV0007::poser(const QString& serie, co
     return cle;
 }
 
-QString TestPTV0007::contenu(const std::shared_ptr<progsim::CleMemoire>& cle) {
-    const auto verrou = m_emulateur->verrouiller();
-    return progsim::contenuCle(*cle);
-}
-
 void TestPTV0007::choisir(const QString& autorisation) {
     auto* liste = enfant<QComboBox>("CmbAutorisation");
     QVERIFY(liste->isEnabled());
@@ -178,7 +172,7 @@ void TestPTV0007::nouvelleCleProgrammeeEtEnregistree() {
     QVERIFY(m_env->dialogues.messages.isEmpty());
     QTRY_VERIFY(!m_ecran);
     QCOMPARE(nomEcranCourant(), QString("PTV0006"));
-    QCOMPARE(contenu(cle), QString("canons : 0:33333333 1:11111111 2:22222222"));
+    QCOMPARE(m_emulateur->contenuCle(*cle), QString("canons : 0:33333333 1:11111111 2:22222222"));
     store::Requete q("SELECT * FROM Cles");
     QVERIFY(q.suivant());
     QCOMPARE(q.entier("IDAPPART"), m_appart);
@@ -252,7 +246,7 @@ void TestPTV0007::refusAvantEcriture() {
     m_ecran->cycle().tick();
     choisir("Résidents");
     auto cle = poser("0A0B0C0D");
-    const QString avant = contenu(cle);
+    const QString avant = m_emulateur->contenuCle(*cle);
     m_ecran->cycle().tick();
     if (message.isEmpty()) {
         QTRY_VERIFY(!m_ecran);
@@ -262,7 +256,7 @@ void TestPTV0007::refusAvantEcriture() {
     QCOMPARE(m_env->dialogues.textes(), QStringList{message});
     QCOMPARE(m_env->dialogues.messages.constFirst().icone, Icone::Avertissement);
     QVERIFY(m_ecran);
-    QCOMPARE(contenu(cle), avant);
+    QCOMPARE(m_emulateur->contenuCle(*cle), avant);
     QCOMPARE(compter("SELECT COUNT(*) FROM Cles"), 1);
     // The cycle goes on, and does not take the same key up again until it is removed.
     QVERIFY(m_ecran->cycle().derniereCleLue() == "0A0B0C0D");
@@ -282,7 +276,7 @@ void TestPTV0007::baseRefusantLaLigne() {
     QVERIFY(m_ecran);
     QCOMPARE(nomEcranCourant(), QString("PTV0007"));
     QCOMPARE(compter("SELECT COUNT(*) FROM Cles"), 0);
-    QCOMPARE(contenu(cle), QString("canons : 0:11111111 1:22222222"));
+    QCOMPARE(m_emulateur->contenuCle(*cle), QString("canons : 0:11111111 1:22222222"));
 
     // What the person does: take the key off and lay it again once the database accepts rows.
     QVERIFY(m_ecran->cycle().actif());
@@ -293,7 +287,7 @@ void TestPTV0007::baseRefusantLaLigne() {
     m_ecran->cycle().tick();
     QTRY_VERIFY(!m_ecran);
     QCOMPARE(compter("SELECT COUNT(*) FROM Cles WHERE SERIALGRAVE = '0A0B0C0D'"), 1);
-    QCOMPARE(contenu(cle), QString("canons : 0:11111111 1:22222222"));
+    QCOMPARE(m_emulateur->contenuCle(*cle), QString("canons : 0:11111111 1:22222222"));
 }
 
 void TestPTV0007::ecritureEchoueeRienNEstEnregistre() {
@@ -349,7 +343,7 @@ void TestPTV0007::ecranQuittePendantUneAttente() {
     m_ecran->cycle().tick();
     choisir("Résidents");
     auto cle = poser("0A0B0C0D");
-    const QString avant = contenu(cle);
+    const QString avant = m_emulateur->contenuCle(*cle);
     // Pressed during the one-second pause before the save.
     QTimer::singleShot(300, m_ecran, [&] {
         if (comment == "retour")
@@ -366,7 +360,7 @@ void TestPTV0007::ecranQuittePendantUneAttente() {
     QTRY_VERIFY(!m_ecran);
     QVERIFY(cycle.expired());
     QCOMPARE(m_emulateur->nombreRequetes(9), 0); // no WriteBlock
-    QCOMPARE(contenu(cle), avant);
+    QCOMPARE(m_emulateur->contenuCle(*cle), avant);
     QCOMPARE(compter("SELECT COUNT(*) FROM Cles"), 0);
     QVERIFY(m_env->dialogues.messages.isEmpty());
     // The port was closed: another link opens it and finds the programmer.

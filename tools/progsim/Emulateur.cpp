@@ -3,6 +3,8 @@
 // millisecond of a toolkit timer.
 #include "Emulateur.h"
 
+#include "SortesCles.h"
+
 #include "programmer/Centrales.h"
 #include "programmer/Cryptages.h"
 #include "programmer/EmiRecep.h"
@@ -585,6 +587,11 @@ void Emulateur::boucle() {
                 fil.dernierOctetRecu = arrivee;
         }
     }
+}
+
+QString Emulateur::contenuCle(const CleMemoire& cle) const {
+    const auto verrou = verrouiller();
+    return progsim::contenuCle(cle);
 }
 
 } // namespace progsim

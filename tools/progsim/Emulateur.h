@@ -98,6 +98,8 @@ public:
 
     // Holds the emulator still (no request is answered meanwhile), to look at the key safely.
     std::unique_lock<std::mutex> verrouiller() const { return std::unique_lock(m_verrou); }
+    // What `cle` holds (`contenuCle`), read while the emulator is held still.
+    QString contenuCle(const CleMemoire& cle) const;
 
     // The device's state, shared by the answering thread and the calls above.
     struct Etat;
