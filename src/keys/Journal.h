@@ -22,6 +22,7 @@ enum class Aboutissement {
     LimiteDix,          // the key would have held more than ten door codes: nothing written
     RefusBase,          // the key was written but the database refused its row
     RemplacementRefuse, // the person refused to replace the recorded key
+    Importee,           // recorded from an imported file, never programmed by this program
 };
 
 // The code stored in `RESULTAT`, and back (nothing for a code this version does not know).
