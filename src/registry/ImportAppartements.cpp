@@ -484,12 +484,18 @@ store::Resultat<Analyses> analyserTout(const Fichier& f, qint32 idRes, qint32 id
 
 // ---- Writing ----------------------------------------------------------------------------------
 
-QVariant entierOuNul(const QVariant& v) {
-    return v.isNull() ? QVariant(QMetaType::fromType<int>()) : QVariant(v.toInt());
+// Columns are never null: a key without a type or a colour holds 0 or empty text, as the key
+// screens write it.
+int typeEcrit(const QVariant& v) {
+    return v.isNull() ? 0 : v.toInt();
 }
 
-QVariant texteOuNul(const QVariant& v) {
-    return v.isNull() ? QVariant(QMetaType::fromType<QString>()) : QVariant(v.toString());
+QString texteEcrit(const QString& t) {
+    return t.isNull() ? QStringLiteral("") : t;
+}
+
+QString couleurEcrite(const QVariant& v) {
+    return v.isNull() ? QStringLiteral("") : QString::number(v.toInt());
 }
 
 // The names the journal rows copy, read once.
@@ -567,8 +573,8 @@ store::Resultat<qint32> Ecriture::appartement(const LigneImport& l, QHash<QStrin
     if (const auto id = ids.constFind(cle); id != ids.cend())
         return *id;
     m_appart.addBindValue(m_idCage);
-    m_appart.addBindValue(l.appartement);
-    m_appart.addBindValue(l.commentaire);
+    m_appart.addBindValue(texteEcrit(l.appartement));
+    m_appart.addBindValue(texteEcrit(l.commentaire));
     const auto id = inserer(m_appart);
     if (id)
         ids.insert(cle, *id);
@@ -580,8 +586,8 @@ store::Issue Ecriture::cle(const LigneImport& l, qint32 idAppart) {
     m_cle.addBindValue(idAppart);
     m_cle.addBindValue(l.serie);
     m_cle.addBindValue(l.serie);
-    m_cle.addBindValue(entierOuNul(l.type));
-    m_cle.addBindValue(texteOuNul(l.couleur));
+    m_cle.addBindValue(typeEcrit(l.type));
+    m_cle.addBindValue(couleurEcrite(l.couleur));
     m_cle.addBindValue(hf ? 1 : 0);
     m_cle.addBindValue(l.idAutorisation);
     const auto idCle = inserer(m_cle);
@@ -592,8 +598,8 @@ store::Issue Ecriture::cle(const LigneImport& l, qint32 idAppart) {
     e.gestionnaire = m_noms.gestionnaire;
     e.ecran = m_auteur.ecran;
     e.serie = l.serie;
-    e.type = l.type.isNull() ? 0 : l.type.toInt();
-    e.couleur = l.couleur.isNull() ? QString() : l.couleur.toString();
+    e.type = typeEcrit(l.type);
+    e.couleur = couleurEcrite(l.couleur);
     e.idCle = *idCle;
     e.idAppart = idAppart;
     e.idRes = m_idRes;
