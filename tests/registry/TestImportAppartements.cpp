@@ -12,6 +12,8 @@
 #include "registry/ImportAppartements.h"
 #include "store/Requete.h"
 
+#include <QFile>
+#include <QProcess>
 #include <QTest>
 
 using namespace importappart;
@@ -66,6 +68,7 @@ private slots:
     void refusDeLaBaseAuMilieuNeLaisseRien();
     void reverifieSousLeVerrou();
     void lignesRefuseesRelisibles();
+    void ligneDeCommande();
 
 private:
     Apercu apercuDe(const QByteArray& octets);
@@ -465,6 +468,57 @@ void TestImportAppartements::lignesRefuseesRelisibles() {
     const auto f2 = lireOctets(csv::document(modele()));
     QVERIFY(f2.ok());
     QCOMPARE(analyser(*f2, m_res, m_cage)->refusees, 0);
+}
+
+void TestImportAppartements::ligneDeCommande() {
+    if (EnvironnementTest::surServeur())
+        QSKIP("the command is given the database file of this test");
+    const QString chemin = m_env->chemin("import.csv");
+    QFile fichier(chemin);
+    QVERIFY(fichier.open(QIODevice::WriteOnly));
+    fichier.write(kEntete + "B1;;000000b1;;;\r\nB2;;XYZ;;;\r\n");
+    fichier.close();
+    store::fermerBase();
+    const QString base = m_env->chemin("base.mdb");
+    const QString res = QString::number(m_res);
+    auto lancer = [&](const QStringList& args, QString* sortie) {
+        QProcess outil;
+        outil.setProcessChannelMode(QProcess::MergedChannels);
+        outil.start(QStringLiteral(PORTIVA_APP_DIR "/portiva-base"), args);
+        if (!outil.waitForFinished(60000))
+            return -1;
+        *sortie = QString::fromUtf8(outil.readAll());
+        return outil.exitCode();
+    };
+    const QString refus = "Ligne 3 : B2 : Refusée : numéro de série « XYZ » mal formé (8 "
+                          "chiffres hexadécimaux attendus)\n";
+    QString sortie;
+    QCOMPARE(lancer({"--import-apartments", "--dry-run", res, chemin, base}, &sortie), 1);
+    QCOMPARE(sortie, "Lignes : 2 ; nouveaux appartements : 1 ; appartements déjà là : 0 ; "
+                     "nouvelles clés : 1 ; lignes refusées : 1\n"
+                     "Ligne 2 : B1 000000B1 : Nouvel appartement, nouvelle clé\n" +
+                         refus);
+    QCOMPARE(lancer({"--import-apartments", res, chemin, base}, &sortie), 3);
+    QVERIFY2(sortie.contains("Appartements créés : 1 ; clés créées : 1 ; lignes refusées : 1"),
+             qPrintable(sortie));
+    QVERIFY2(sortie.contains("Ligne 3 : Refusée : numéro de série « XYZ »"), qPrintable(sortie));
+    // Imported once: the second preview finds the apartment and its key.
+    QCOMPARE(lancer({"--import-apartments", "--dry-run", res, chemin, base}, &sortie), 1);
+    QVERIFY2(sortie.contains("Ligne 2 : B1 000000B1 : Refusée : la clé 000000B1 est déjà "
+                             "enregistrée dans la cage"),
+             qPrintable(sortie));
+    QCOMPARE(lancer({"--import-apartments", "9999", chemin, base}, &sortie), 1);
+    QVERIFY2(sortie.contains("no residence 9999"), qPrintable(sortie));
+    QCOMPARE(lancer({"--import-apartments", res, m_env->chemin("absent.csv"), base}, &sortie), 1);
+    QVERIFY2(sortie.contains("Le fichier n'a pas pu être lu"), qPrintable(sortie));
+    QCOMPARE(lancer({"--import-apartments", "abc", chemin, base}, &sortie), 2);
+
+    QVERIFY(store::ouvrirBase(base, {}));
+    QCOMPARE(compterLignes("Cles", "SERIALGRAVE = ?", {"000000B1"}), 1);
+    QCOMPARE(colonne("JournalCles", "ECRAN", "SERIAL = ?", {"000000B1"}),
+             QVariantList{"portiva-base"});
+    QCOMPARE(colonne("JournalCles", "GESTIONNAIRE", "SERIAL = ?", {"000000B1"}),
+             QVariantList{"gérant"});
 }
 
 QTEST_MAIN(TestImportAppartements)
