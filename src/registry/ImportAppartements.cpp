@@ -711,7 +711,7 @@ store::Resultat<Bilan> importer(const Fichier& fichier, qint32 idRes, qint32 idC
     }
     if (const store::Issue fin = transaction.terminer(); !fin)
         return fin.refus();
-    return Bilan{a.nouveauxAppartements, a.nouvellesCles, a.refusees};
+    return Bilan{a.nouveauxAppartements, a.nouvellesCles, a.refusees, a};
 }
 
 store::Resultat<qint32> cageDeLaResidence(qint32 idRes) {

@@ -106,6 +106,7 @@ struct Bilan {
     int appartements = 0; // created
     int cles = 0;         // created
     int refusees = 0;     // rows left out
+    Apercu verifie;       // the rows as checked under the write lock
 };
 // Called as the import goes, with the rows written so far out of `total`.
 using Progression = std::function<void(int faites, int total)>;

@@ -211,7 +211,7 @@ int importerDans(qint32 idRes, const QString& chemin, bool essai, QTextStream& e
         erreur << "portiva-base: nothing imported: " << bilan.erreur() << "\n";
         return 1;
     }
-    for (const importappart::LigneImport& l : apercu->lignes) {
+    for (const importappart::LigneImport& l : bilan->verifie.lignes) {
         if (importappart::estRefusee(l.statut))
             erreur << "Ligne " << l.source.ligne << " : " << importappart::texteStatut(l) << "\n";
     }
