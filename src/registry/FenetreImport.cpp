@@ -154,8 +154,8 @@ bool FenetreImport::charger(const QString& chemin) {
 void FenetreImport::afficherApercu() {
     ui->LblFichier->setText(QDir::toNativeSeparators(m_chemin));
     ui->LblComptes->setText(
-        titre("ImpComptes", "%1 lignes : %2 nouveaux appartements, %3 appartements déjà là, "
-                            "%4 nouvelles clés, %5 lignes refusées.")
+        titre("ImpComptes", "Lignes : %1 ; nouveaux appartements : %2 ; appartements déjà là : "
+                            "%3 ; nouvelles clés : %4 ; lignes refusées : %5")
             .arg(QString::number(m_apercu.lignes.size()),
                  QString::number(m_apercu.nouveauxAppartements),
                  QString::number(m_apercu.appartementsExistants),
