@@ -783,10 +783,10 @@ QList<QStringList> lignesRefusees(const Fichier& fichier, const Apercu& apercu) 
 
 QString cheminRefusees(const QString& chemin) {
     const QFileInfo info(chemin);
-    return info.dir().filePath(info.completeBaseName() +
+    return info.dir().filePath(info.completeBaseName() + QStringLiteral(" - ") +
                                LireTexte(QStringLiteral("TitreMsg"),
                                          QStringLiteral("ImpSuffixeRefusees"),
-                                         QStringLiteral(" - lignes refusées")) +
+                                         QStringLiteral("lignes refusées")) +
                                QStringLiteral(".csv"));
 }
 
