@@ -1,7 +1,11 @@
 // The journal of key programming.
 #include "keys/Journal.h"
 
+#include "store/Dialecte.h"
 #include "store/Requete.h"
+
+#include <QSqlError>
+#include <QSqlQuery>
 
 #include <array>
 #include <utility>
@@ -214,6 +218,57 @@ store::Resultat<qint32> consigner(Entree e) {
     if (!fin)
         return fin.refus();
     return id;
+}
+
+struct Lot::Requete {
+    QSqlQuery q{store::base()};
+    QString erreur; // why the statement could not be prepared
+};
+
+Lot::Lot()
+    : m_q(std::make_unique<Requete>()) {
+    const QString sql = QStringLiteral("INSERT INTO JournalCles (%1) VALUES (%2)")
+                            .arg(QString(kColonnes).remove(0, 4),
+                                 QStringList(22, QStringLiteral("?")).join(QLatin1Char(',')));
+    if (!m_q->q.prepare(store::dialecte::adapter(store::base(), sql)))
+        m_q->erreur = m_q->q.lastError().text();
+}
+
+Lot::~Lot() = default;
+
+store::Issue Lot::ajouter(const Entree& e) {
+    if (!m_q->erreur.isEmpty())
+        return store::refusBase(m_q->erreur);
+    // Text columns are never null: an empty text is bound as such.
+    auto texte = [](const QString& t) { return t.isNull() ? QStringLiteral("") : t; };
+    QSqlQuery& q = m_q->q;
+    const QDateTime date = e.dateHeure.isValid() ? e.dateHeure : QDateTime::currentDateTimeUtc();
+    for (const QVariant& v : QVariantList{date.toUTC().toString(Qt::ISODateWithMs),
+                                          e.idGest,
+                                          texte(e.gestionnaire),
+                                          texte(e.ecran),
+                                          texte(e.serie),
+                                          e.type,
+                                          texte(e.couleur),
+                                          e.idCle,
+                                          e.idPass,
+                                          e.idAppart,
+                                          e.idRes,
+                                          texte(e.residence),
+                                          texte(e.cage),
+                                          texte(e.appart),
+                                          texte(e.pass),
+                                          e.idAutoris,
+                                          texte(e.autorisation),
+                                          texte(e.codesProx),
+                                          texte(e.codesHf),
+                                          texte(e.codesAvant),
+                                          texte(e.serieRemplacee),
+                                          texte(e.resultat)})
+        q.addBindValue(v);
+    if (!q.exec())
+        return store::refusBase(q.lastError().text());
+    return store::Fait{};
 }
 
 // The pass key rows are told apart by IDPASS; the unary plus keeps SQLite from using that

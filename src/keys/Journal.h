@@ -10,6 +10,7 @@
 #include <QList>
 #include <QString>
 
+#include <memory>
 #include <optional>
 
 namespace journal {
@@ -69,6 +70,21 @@ Entree nouvelleEntree(Aboutissement a);
 store::Resultat<qint32> ajouter(Entree e);
 // Appends `e` in a transaction of its own: the row of an attempt that recorded no key.
 store::Resultat<qint32> consigner(Entree e);
+
+// Appends many rows inside the caller's transaction through one prepared statement (an import
+// of thousands of keys): the caller fills every name and the date, nothing is read back.
+class Lot {
+public:
+    Lot();
+    ~Lot();
+    Lot(const Lot&) = delete;
+    Lot& operator=(const Lot&) = delete;
+    store::Issue ajouter(const Entree& e);
+
+private:
+    struct Requete;
+    std::unique_ptr<Requete> m_q;
+};
 
 // Newest first. A resident's key: the rows of its `Cles` row, and those of its serial on the
 // resident key screens (attempts before it was recorded).

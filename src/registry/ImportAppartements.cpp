@@ -328,14 +328,14 @@ store::Resultat<Existant> lireExistant(qint32 idRes, qint32 idCage) {
     return e;
 }
 
-std::optional<int> codeCouleurNomme(const QString& nom) {
-    const QString plie = plier(nom);
-    for (int code = 0; code <= kDerniereCouleur; ++code) {
-        if (plie == plier(legendeCouleur(code, Legende::ListesCles)) ||
-            plie == plier(legendeCouleur(code, Legende::ClesPasse)))
-            return code;
+// The colour codes by folded caption, as the key lists and the pass key list spell them.
+QHash<QString, int> couleursNommees() {
+    QHash<QString, int> codes;
+    for (int code = kDerniereCouleur; code >= 0; --code) {
+        codes.insert(plier(legendeCouleur(code, Legende::ClesPasse)), code);
+        codes.insert(plier(legendeCouleur(code, Legende::ListesCles)), code);
     }
-    return std::nullopt;
+    return codes;
 }
 
 bool serieBienFormee(const QString& s) {
@@ -371,6 +371,7 @@ private:
 
     const Fichier& m_f;
     const Existant& m_e;
+    const QHash<QString, int> m_couleurs = couleursNommees();
     QHash<QString, int> m_seriesDuFichier;       // serial -> line
     QHash<QString, int> m_appartementsDuFichier; // cleNom -> line that creates it
 };
@@ -408,8 +409,8 @@ bool Analyse::verifierCle(const Enregistrement& s, LigneImport& l) {
         l.type = code;
     }
     if (!couleur.isEmpty()) {
-        const auto code = codeCouleurNomme(couleur);
-        if (!code)
+        const auto code = m_couleurs.constFind(plier(couleur));
+        if (code == m_couleurs.cend())
             return refuser(Statut::CouleurInconnue, couleur);
         l.couleur = *code;
     }
@@ -546,6 +547,7 @@ private:
     qint32 m_idCage;
     QSqlQuery m_appart;
     QSqlQuery m_cle;
+    journal::Lot m_journal;
 };
 
 store::Issue Ecriture::preparer() {
@@ -608,10 +610,7 @@ store::Issue Ecriture::cle(const LigneImport& l, qint32 idAppart) {
     e.appart = l.appartement;
     e.idAutoris = l.idAutorisation;
     e.autorisation = l.autorisation;
-    const auto journalise = journal::ajouter(e);
-    if (!journalise)
-        return journalise.refus();
-    return store::Fait{};
+    return m_journal.ajouter(e);
 }
 
 } // namespace
