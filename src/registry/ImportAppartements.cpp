@@ -357,6 +357,10 @@ public:
         , m_e(e) {}
 
     LigneImport ligne(const Enregistrement& source);
+    void reserver(qsizetype lignes) {
+        m_seriesDuFichier.reserve(lignes);
+        m_appartementsDuFichier.reserve(lignes);
+    }
 
     QHash<QString, qint32> idsExistants; // the stairwell's apartments that accepted rows use
 
@@ -465,6 +469,7 @@ store::Resultat<Analyses> analyserTout(const Fichier& f, qint32 idRes, qint32 id
     if (!existant)
         return existant.refus();
     Analyse analyse(f, *existant);
+    analyse.reserver(f.lignes.size());
     Analyses r;
     Apercu& a = r.apercu;
     a.lignes.reserve(f.lignes.size());

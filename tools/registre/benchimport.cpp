@@ -2,8 +2,9 @@
 // of N apartments with their keys (10,000 and 2 each by default) into an empty residence of a
 // new SQLite database: the file read and checked (the preview's data), the import window showing
 // that preview (drawn off screen), and the import itself in one transaction. Each figure is the
-// median over the turns, every turn on a new database; the import is also said to show its
-// progress when it lasts more than half a second. Exit status 1 when the import failed.
+// median over the turns, every turn on a new database, in wall-clock time and in processor time
+// of the process (what the program costs on a shared machine). Exit status 1 when the import
+// failed.
 #include "keys/CouleursCles.h"
 #include "keys/Csv.h"
 #include "registry/FenetreImport.h"
@@ -21,6 +22,7 @@
 #include <QTextStream>
 
 #include <algorithm>
+#include <ctime>
 
 namespace {
 
@@ -42,11 +44,19 @@ QList<QStringList> lignesDuSite(int appartements, int clesParAppartement) {
     return lignes;
 }
 
+// Processor time of this process in ms: on a shared machine, what the program itself costs.
+double processeur() {
+    return double(std::clock()) * 1000.0 / CLOCKS_PER_SEC;
+}
+
 struct Mesure {
     double apercu = 0;  // ms, read and checked
     double fenetre = 0; // ms, the window showing it
     double import = 0;  // ms
-    int appels = 0;     // progress reports
+    double apercuCpu = 0;
+    double fenetreCpu = 0;
+    double importCpu = 0;
+    int appels = 0; // progress reports
     bool ok = false;
 };
 
@@ -62,10 +72,12 @@ Mesure tour(const QString& dossier, int n, const QString& fichier) {
         return m;
     QElapsedTimer chrono;
     chrono.start();
+    double cpu = processeur();
     const auto f = importappart::lireFichier(fichier);
     const auto apercu = f ? importappart::analyser(*f, res->id, res->idCage)
                           : store::Resultat<importappart::Apercu>(f.refus());
     m.apercu = chrono.nsecsElapsed() / 1e6;
+    m.apercuCpu = processeur() - cpu;
     if (!apercu) {
         QTextStream(stderr) << "preview refused: " << apercu.erreur() << "\n";
         return m;
@@ -74,14 +86,18 @@ Mesure tour(const QString& dossier, int n, const QString& fichier) {
         FenetreImport fenetre(res->id, res->idCage, gest);
         fenetre.show();
         chrono.restart();
+        cpu = processeur();
         fenetre.charger(fichier);
         fenetre.repaint();
         m.fenetre = chrono.nsecsElapsed() / 1e6;
+        m.fenetreCpu = processeur() - cpu;
     }
     chrono.restart();
+    cpu = processeur();
     const auto bilan = importappart::importer(*f, res->id, res->idCage, {gest, "bench"},
                                               [&m](int, int) { ++m.appels; });
     m.import = chrono.nsecsElapsed() / 1e6;
+    m.importCpu = processeur() - cpu;
     if (!bilan)
         QTextStream(stderr) << "import refused: " << bilan.erreur() << "\n";
     m.ok = bilan.ok() && bilan->refusees == 0;
@@ -114,7 +130,7 @@ int main(int argc, char* argv[]) {
     const QString fichier = dossier.filePath("site.csv");
     if (!csv::ecrire(fichier, lignesDuSite(appartements, cles)))
         return 1;
-    QList<double> apercus, fenetres, imports;
+    QList<double> apercus, fenetres, imports, apercusCpu, fenetresCpu, importsCpu;
     int appels = 0;
     for (int n = 0; n < tours; ++n) {
         const Mesure m = tour(dossier.path(), n, fichier);
@@ -123,6 +139,9 @@ int main(int argc, char* argv[]) {
         apercus << m.apercu;
         fenetres << m.fenetre;
         imports << m.import;
+        apercusCpu << m.apercuCpu;
+        fenetresCpu << m.fenetreCpu;
+        importsCpu << m.importCpu;
         appels = m.appels;
     }
     QTextStream out(stdout);
@@ -130,11 +149,17 @@ int main(int argc, char* argv[]) {
                .arg(appartements)
                .arg(appartements * cles)
                .arg(tours);
-    out << QStringLiteral("preview, read and checked   %1 ms\n").arg(mediane(apercus), 0, 'f', 1);
-    out << QStringLiteral("preview, shown in the window %1 ms\n").arg(mediane(fenetres), 0, 'f', 1);
-    out << QStringLiteral("import, one transaction      %1 ms (%2 progress reports; the window "
-                          "shows them after 500 ms)\n")
-               .arg(mediane(imports), 0, 'f', 1)
+    auto ligne = [&out](const char* quoi, const QList<double>& temps, const QList<double>& cpu) {
+        out << QStringLiteral("%1 %2 ms   processor %3 ms\n")
+                   .arg(QLatin1String(quoi), -30)
+                   .arg(mediane(temps), 8, 'f', 1)
+                   .arg(mediane(cpu), 8, 'f', 1);
+    };
+    ligne("preview, read and checked", apercus, apercusCpu);
+    ligne("preview, shown in the window", fenetres, fenetresCpu);
+    ligne("import, one transaction", imports, importsCpu);
+    out << QStringLiteral("progress reports during the import: %1 (the window shows them after "
+                          "500 ms)\n")
                .arg(appels);
     return 0;
 }
