@@ -65,6 +65,7 @@ private slots:
     void statutDeChaqueLigne();
     void importEcritLesLignesAccepteesEtLeJournal();
     void exportImporteDansUneAutreResidence();
+    void refusDeLaBaseAuMilieuNeLaisseRien_data();
     void refusDeLaBaseAuMilieuNeLaisseRien();
     void reverifieSousLeVerrou();
     void lignesRefuseesRelisibles();
@@ -402,34 +403,44 @@ void TestImportAppartements::exportImporteDansUneAutreResidence() {
     QCOMPARE(lignes2->size(), 5);
 }
 
+void TestImportAppartements::refusDeLaBaseAuMilieuNeLaisseRien_data() {
+    QTest::addColumn<QString>("table");
+    QTest::addColumn<QString>("condition");
+    // The 150th row of the file (line 151) is apartment 74's second key.
+    const QString serie = QStringLiteral("%1").arg(0x1000 + 149, 8, 16, QLatin1Char('0')).toUpper();
+    QTest::newRow("clé") << "Cles" << QStringLiteral("NEW.SERIALGRAVE = '%1'").arg(serie);
+    QTest::newRow("journal") << "JournalCles" << QStringLiteral("NEW.SERIAL = '%1'").arg(serie);
+    QTest::newRow("appartement") << "Appart" << QStringLiteral("NEW.NOM = 'Appt 100'");
+}
+
 void TestImportAppartements::refusDeLaBaseAuMilieuNeLaisseRien() {
+    QFETCH(QString, table);
+    QFETCH(QString, condition);
     const auto f = lireOctets(lignesDeCles(300));
     QVERIFY(f.ok());
     const int appart = compterLignes("Appart");
     const int cles = compterLignes("Cles");
     const int journal = compterLignes("JournalCles");
-    // The 150th row of the file (line 151).
-    const QString serie = QStringLiteral("%1").arg(0x1000 + 149, 8, 16, QLatin1Char('0')).toUpper();
-    QVERIFY(EnvironnementTest::refuserDansLaBase(
-        "Cles", "INSERT", "disque plein", QStringLiteral("NEW.SERIALGRAVE = '%1'").arg(serie)));
+    QVERIFY(EnvironnementTest::refuserDansLaBase(table, "INSERT", "disque plein", condition));
     QList<int> avancement;
     const auto bilan = importer(*f, m_res, m_cage, {m_gest, "PTV0003"},
                                 [&](int faites, int) { avancement << faites; });
     QVERIFY(!bilan);
     QVERIFY2(bilan.erreur().contains("disque plein"), qPrintable(bilan.erreur()));
-    QCOMPARE(avancement, QList<int>{});
     QCOMPARE(compterLignes("Appart"), appart);
     QCOMPARE(compterLignes("Cles"), cles);
     QCOMPARE(compterLignes("JournalCles"), journal);
 
-    QVERIFY(EnvironnementTest::accepterDansLaBase("Cles"));
+    QVERIFY(EnvironnementTest::accepterDansLaBase(table));
+    avancement.clear();
     const auto reprise = importer(*f, m_res, m_cage, {m_gest, "PTV0003"},
                                   [&](int faites, int) { avancement << faites; });
     QVERIFY2(reprise.ok(), qPrintable(reprise.erreur()));
     QCOMPARE(reprise->cles, 300);
-    QCOMPARE(avancement.last(), 300);
+    QCOMPARE(avancement, (QList<int>{200, 300}));
     QCOMPARE(compterLignes("Cles"), cles + 300);
     QCOMPARE(compterLignes("Appart"), appart + 150);
+    QCOMPARE(compterLignes("JournalCles"), journal + 300);
 }
 
 void TestImportAppartements::reverifieSousLeVerrou() {
