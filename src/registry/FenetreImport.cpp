@@ -177,7 +177,10 @@ void FenetreImport::importer() {
     progression.setAutoClose(false);
     const auto bilan =
         importappart::importer(*m_fichier, m_idRes, m_idCage, {m_idGest, QStringLiteral("PTV0003")},
-                               [&progression](int faites, int) { progression.setValue(faites); });
+                               [&progression](int faites, int total) {
+                                   progression.setMaximum(total);
+                                   progression.setValue(faites);
+                               });
     progression.close();
     if (!bilan) {
         avertirEcritureRefusee(bilan.refus());
@@ -187,22 +190,19 @@ void FenetreImport::importer() {
                                                    "%1*/*Clés créées : %2*/*Lignes refusées : %3")
                               .arg(QString::number(bilan->appartements),
                                    QString::number(bilan->cles), QString::number(bilan->refusees));
+    const QPointer<FenetreImport> garde(this);
     if (bilan->refusees == 0)
         dialogues().message(texte, Icone::Information, Boutons::Ok);
     else
-        proposerLignesRefusees(*bilan);
-    accept();
+        proposerLignesRefusees(*bilan, texte);
+    if (garde)
+        accept();
 }
 
-void FenetreImport::proposerLignesRefusees(const Bilan& bilan) {
-    const QString texte =
-        message("MsgImportFait", "Import terminé.*/*Appartements créés : %1*/*Clés créées : "
-                                 "%2*/*Lignes refusées : %3")
-            .arg(QString::number(bilan.appartements), QString::number(bilan.cles),
-                 QString::number(bilan.refusees)) +
-        QStringLiteral("\r\n") +
-        message("MsgImportRefusees", "Enregistrer les lignes refusées dans un fichier CSV à "
-                                     "côté du fichier importé ?");
+void FenetreImport::proposerLignesRefusees(const Bilan& bilan, const QString& compte) {
+    const QString texte = compte + QStringLiteral("\r\n") +
+                          message("MsgImportRefusees", "Enregistrer les lignes refusées dans un "
+                                                       "fichier CSV à côté du fichier importé ?");
     if (dialogues().message(texte, Icone::Question, Boutons::OuiNon) != Reponse::Oui)
         return;
     const QString chemin = cheminRefusees(m_chemin);

@@ -33,8 +33,8 @@ public:
 
 private:
     void afficherApercu();
-    // Offers to save the refused rows beside the imported file.
-    void proposerLignesRefusees(const importappart::Bilan& bilan);
+    // Shows `compte` (what was imported) and offers to save the refused rows beside the file.
+    void proposerLignesRefusees(const importappart::Bilan& bilan, const QString& compte);
 
     std::unique_ptr<Ui::FenetreImport> ui;
     ModeleApercu* m_modele = nullptr;

@@ -43,6 +43,7 @@ private slots:
 
     void apercuPuisAnnulerNEcritRien();
     void importerEcritToutEtGardeLesRefusees();
+    void refusDeLaBaseNeLaisseRien();
     void fichierRefuseEtModele();
 
 private:
@@ -144,6 +145,29 @@ void TestFenetreImport::importerEcritToutEtGardeLesRefusees() {
                         "Appartement;Numéro de série;Couleur;Motif du refus\r\n"
                         "A1;0000000A;;Refusée : la clé 0000000A est déjà enregistrée dans la "
                         "cage\r\n"));
+}
+
+void TestFenetreImport::refusDeLaBaseNeLaisseRien() {
+    FenetreImport* fenetre = ouvrirImport(ecrire("site.csv", kFichier));
+    QVERIFY(fenetre);
+    QVERIFY(EnvironnementTest::refuserDansLaBase("Cles", "INSERT", "disque plein",
+                                                 "NEW.SERIALGRAVE = '000000B2'"));
+    QTest::mouseClick(enfant<QPushButton>(fenetre, "CmdImporter"), Qt::LeftButton);
+    QCOMPARE(m_env->dialogues.messages.size(), 1);
+    QVERIFY2(m_env->dialogues.textes().first().startsWith(
+                 "La base de données a refusé la modification : rien n'a été modifié."),
+             qPrintable(m_env->dialogues.textes().first()));
+    QVERIFY(m_env->dialogues.textes().first().contains("disque plein"));
+    QCOMPARE(compterLignes("Appart"), 1);
+    QCOMPARE(compterLignes("Cles"), 1);
+    QCOMPARE(compterLignes("JournalCles"), 0);
+    // The preview stays, to import again once the cause is gone.
+    QVERIFY(fenetre->isVisible());
+    QVERIFY(EnvironnementTest::accepterDansLaBase("Cles"));
+    m_env->dialogues.reponses.enqueue(Reponse::Non);
+    QTest::mouseClick(enfant<QPushButton>(fenetre, "CmdImporter"), Qt::LeftButton);
+    QCOMPARE(compterLignes("Cles"), 3);
+    QVERIFY(!QFile::exists(importappart::cheminRefusees(m_env->chemin("site.csv"))));
 }
 
 void TestFenetreImport::fichierRefuseEtModele() {
