@@ -142,6 +142,7 @@ store::Resultat<QList<Enregistrement>> decouper(const QString& t, QChar sep) {
     qsizetype debutEnregistrement = 0;
     const qsizetype n = t.size();
     qsizetype i = 0;
+    // Ends the current record; false once the file holds too many.
     auto finirEnregistrement = [&]() -> bool {
         courant.champs << champ;
         champ.clear();
@@ -157,11 +158,16 @@ store::Resultat<QList<Enregistrement>> decouper(const QString& t, QChar sep) {
         ++ligne;
         return j + 1;
     };
+    // A record (quoted line breaks included) longer than the bound refuses the file.
+    auto tropLongue = [&]() { return i - debutEnregistrement > kCaracteresParLigneMax; };
+    auto refusLongueur = [&]() {
+        return refus(ligneN("ErrImportLigneLongue",
+                            "Ligne %1 : ligne trop longue (plus de 10 000 caractères).",
+                            courant.ligne));
+    };
     while (i < n) {
-        if (i - debutEnregistrement > kCaracteresParLigneMax)
-            return refus(ligneN("ErrImportLigneLongue",
-                                "Ligne %1 : ligne trop longue (plus de 10 000 caractères).",
-                                courant.ligne));
+        if (tropLongue())
+            return refusLongueur();
         const QChar c = t.at(i);
         if (c == u'"' && champ.isEmpty()) {
             const int ligneOuverture = ligne;
@@ -171,11 +177,8 @@ store::Resultat<QList<Enregistrement>> decouper(const QString& t, QChar sep) {
                     return refus(ligneN("ErrImportGuillemet",
                                         "Ligne %1 : un guillemet ouvert n'est jamais fermé.",
                                         ligneOuverture));
-                if (i - debutEnregistrement > kCaracteresParLigneMax)
-                    return refus(ligneN("ErrImportLigneLongue",
-                                        "Ligne %1 : ligne trop longue (plus de 10 000 "
-                                        "caractères).",
-                                        courant.ligne));
+                if (tropLongue())
+                    return refusLongueur();
                 const QChar d = t.at(i);
                 if (d == u'"') {
                     if (i + 1 < n && t.at(i + 1) == u'"') {
