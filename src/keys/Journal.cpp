@@ -137,8 +137,8 @@ bool completerLieu(Entree& e, store::Refus* refus) {
 }
 
 bool completerNoms(Entree& e, store::Refus* refus) {
-    return completer(e.gestionnaire, "SELECT USER AS NOM FROM Gestionnaire WHERE ID = ?", e.idGest,
-                     refus) &&
+    return completer(e.gestionnaire, "SELECT \"USER\" AS NOM FROM Gestionnaire WHERE ID = ?",
+                     e.idGest, refus) &&
            completer(e.pass, "SELECT NOM FROM Pass WHERE ID = ?", e.idPass, refus) &&
            completer(e.autorisation, "SELECT NOM FROM Autorisation WHERE ID = ?", e.idAutoris,
                      refus) &&

@@ -28,26 +28,24 @@ QString messageErreur(const QSqlQuery& q) {
     return e.text().trimmed().isEmpty() ? QStringLiteral("unknown database error") : e.text();
 }
 
-bool preparerEtExecuter(QSqlQuery& q, const QString& sql, const QVariantList& valeurs,
-                        const QSqlDatabase& db) {
-    const QString instruction = dialecte::adapter(db, sql);
+bool preparerEtExecuter(QSqlQuery& q, const QString& sql, const QVariantList& valeurs) {
     // A statement without values runs as it is: the server prepares only queries and changes
     // of rows, never a CREATE or a transaction's end.
     if (valeurs.isEmpty()) {
-        if (q.exec(instruction))
+        if (q.exec(sql))
             return true;
-        qCWarning(lcSql) << "statement failed:" << instruction << q.lastError().text();
+        qCWarning(lcSql) << "statement failed:" << sql << q.lastError().text();
         return false;
     }
-    if (!q.prepare(instruction)) {
-        qCWarning(lcSql) << "statement refused:" << instruction << q.lastError().text();
+    if (!q.prepare(sql)) {
+        qCWarning(lcSql) << "statement refused:" << sql << q.lastError().text();
         return false;
     }
     for (const QVariant& v : valeurs)
         q.addBindValue(valeurLiee(v));
     if (!q.exec()) {
         // Values are not logged: they may hold personal data.
-        qCWarning(lcSql) << "statement failed:" << instruction << q.lastError().text();
+        qCWarning(lcSql) << "statement failed:" << sql << q.lastError().text();
         return false;
     }
     return true;
@@ -56,7 +54,7 @@ bool preparerEtExecuter(QSqlQuery& q, const QString& sql, const QVariantList& va
 
 Requete::Requete(const QString& sql, const QVariantList& valeurs, const QSqlDatabase& db)
     : m_q(db) {
-    m_ok = preparerEtExecuter(m_q, sql, valeurs, db);
+    m_ok = preparerEtExecuter(m_q, sql, valeurs);
 }
 
 QString Requete::erreur() const {
@@ -73,12 +71,12 @@ int Requete::nombre() {
 
 bool executer(const QString& sql, const QVariantList& valeurs, const QSqlDatabase& db) {
     QSqlQuery q(db);
-    return preparerEtExecuter(q, sql, valeurs, db);
+    return preparerEtExecuter(q, sql, valeurs);
 }
 
 Resultat<int> modifier(const QString& sql, const QVariantList& valeurs, const QSqlDatabase& db) {
     QSqlQuery q(db);
-    if (!preparerEtExecuter(q, sql, valeurs, db)) {
+    if (!preparerEtExecuter(q, sql, valeurs)) {
         const QString e = messageErreur(q);
         return refusBase(e.isEmpty() ? QStringLiteral("the database is not open") : e);
     }
