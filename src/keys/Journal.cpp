@@ -1,7 +1,6 @@
 // The journal of key programming.
 #include "keys/Journal.h"
 
-#include "store/Dialecte.h"
 #include "store/Requete.h"
 
 #include <QSqlError>
@@ -230,7 +229,7 @@ Lot::Lot()
     const QString sql = QStringLiteral("INSERT INTO JournalCles (%1) VALUES (%2)")
                             .arg(QString(kColonnes).remove(0, 4),
                                  QStringList(22, QStringLiteral("?")).join(QLatin1Char(',')));
-    if (!m_q->q.prepare(store::dialecte::adapter(store::base(), sql)))
+    if (!m_q->q.prepare(sql))
         m_q->erreur = m_q->q.lastError().text();
 }
 

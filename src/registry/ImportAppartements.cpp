@@ -524,7 +524,7 @@ store::Resultat<Noms> lireNoms(qint32 idGest, qint32 idCage) {
     if (!noms)
         return noms;
     const auto gestionnaire = store::lireLigne<QString>(
-        QStringLiteral("SELECT USER AS NOM FROM Gestionnaire WHERE ID = ?"), {idGest},
+        QStringLiteral("SELECT \"USER\" AS NOM FROM Gestionnaire WHERE ID = ?"), {idGest},
         [](const store::Requete& q) { return q.texte(QStringLiteral("NOM")); });
     if (!gestionnaire && gestionnaire.cause() != store::Cause::Absente)
         return gestionnaire.refus();

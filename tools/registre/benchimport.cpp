@@ -66,7 +66,7 @@ Mesure tour(const QString& dossier, int n, const QString& fichier) {
     const QString base = dossier + QStringLiteral("/bench%1.mdb").arg(n);
     if (!store::schema::creerOuMettreAJourFichier(base) || !store::ouvrirBase(base, {}))
         return m;
-    const qint32 gest = store::inserer("Gestionnaire", {{"USER", "bench"}});
+    const qint32 gest = store::inserer("Gestionnaire", {{"\"USER\"", "bench"}});
     const auto res = registre::creerResidence(gest, {0, "Bench", {}, {}, {}, {}, {}});
     if (!res)
         return m;
