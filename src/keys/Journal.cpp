@@ -3,9 +3,6 @@
 
 #include "store/Requete.h"
 
-#include <QSqlError>
-#include <QSqlQuery>
-
 #include <array>
 #include <utility>
 
@@ -167,6 +164,37 @@ QString libelleCode(const QString& code) {
     return a ? libelleAboutissement(*a) : code;
 }
 
+namespace {
+
+// The row's columns and values; an entry without a date is dated now.
+store::Colonnes colonnesDe(const Entree& e) {
+    const QDateTime date = e.dateHeure.isValid() ? e.dateHeure : QDateTime::currentDateTimeUtc();
+    return {{QStringLiteral("DATEHEURE"), date.toUTC().toString(Qt::ISODateWithMs)},
+            {QStringLiteral("IDGEST"), e.idGest},
+            {QStringLiteral("GESTIONNAIRE"), e.gestionnaire},
+            {QStringLiteral("ECRAN"), e.ecran},
+            {QStringLiteral("SERIAL"), e.serie},
+            {QStringLiteral("TYPE"), e.type},
+            {QStringLiteral("COULEUR"), e.couleur},
+            {QStringLiteral("IDCLE"), e.idCle},
+            {QStringLiteral("IDPASS"), e.idPass},
+            {QStringLiteral("IDAPPART"), e.idAppart},
+            {QStringLiteral("IDRES"), e.idRes},
+            {QStringLiteral("RESIDENCE"), e.residence},
+            {QStringLiteral("CAGE"), e.cage},
+            {QStringLiteral("APPART"), e.appart},
+            {QStringLiteral("PASS"), e.pass},
+            {QStringLiteral("IDAUTORIS"), e.idAutoris},
+            {QStringLiteral("AUTORISATION"), e.autorisation},
+            {QStringLiteral("CODESPROX"), e.codesProx},
+            {QStringLiteral("CODESHF"), e.codesHf},
+            {QStringLiteral("CODESAVANT"), e.codesAvant},
+            {QStringLiteral("SERIALREMPLACE"), e.serieRemplacee},
+            {QStringLiteral("RESULTAT"), e.resultat}};
+}
+
+} // namespace
+
 Entree nouvelleEntree(Aboutissement a) {
     Entree e;
     e.dateHeure = QDateTime::currentDateTimeUtc();
@@ -178,32 +206,7 @@ store::Resultat<qint32> ajouter(Entree e) {
     store::Refus refus;
     if (!completerNoms(e, &refus))
         return refus;
-    if (!e.dateHeure.isValid())
-        e.dateHeure = QDateTime::currentDateTimeUtc();
-    return store::insererLigne(
-        QStringLiteral("JournalCles"),
-        {{QStringLiteral("DATEHEURE"), e.dateHeure.toUTC().toString(Qt::ISODateWithMs)},
-         {QStringLiteral("IDGEST"), e.idGest},
-         {QStringLiteral("GESTIONNAIRE"), e.gestionnaire},
-         {QStringLiteral("ECRAN"), e.ecran},
-         {QStringLiteral("SERIAL"), e.serie},
-         {QStringLiteral("TYPE"), e.type},
-         {QStringLiteral("COULEUR"), e.couleur},
-         {QStringLiteral("IDCLE"), e.idCle},
-         {QStringLiteral("IDPASS"), e.idPass},
-         {QStringLiteral("IDAPPART"), e.idAppart},
-         {QStringLiteral("IDRES"), e.idRes},
-         {QStringLiteral("RESIDENCE"), e.residence},
-         {QStringLiteral("CAGE"), e.cage},
-         {QStringLiteral("APPART"), e.appart},
-         {QStringLiteral("PASS"), e.pass},
-         {QStringLiteral("IDAUTORIS"), e.idAutoris},
-         {QStringLiteral("AUTORISATION"), e.autorisation},
-         {QStringLiteral("CODESPROX"), e.codesProx},
-         {QStringLiteral("CODESHF"), e.codesHf},
-         {QStringLiteral("CODESAVANT"), e.codesAvant},
-         {QStringLiteral("SERIALREMPLACE"), e.serieRemplacee},
-         {QStringLiteral("RESULTAT"), e.resultat}});
+    return store::insererLigne(QStringLiteral("JournalCles"), colonnesDe(e));
 }
 
 store::Resultat<qint32> consigner(Entree e) {
@@ -219,54 +222,25 @@ store::Resultat<qint32> consigner(Entree e) {
     return id;
 }
 
-struct Lot::Requete {
-    QSqlQuery q{store::base()};
-    QString erreur; // why the statement could not be prepared
+struct Lot::Instruction {
+    const QSqlDatabase db;
+    std::optional<store::Preparee> insertion; // prepared with the first row
 };
 
-Lot::Lot()
-    : m_q(std::make_unique<Requete>()) {
-    const QString sql = QStringLiteral("INSERT INTO JournalCles (%1) VALUES (%2)")
-                            .arg(QString(kColonnes).remove(0, 4),
-                                 QStringList(22, QStringLiteral("?")).join(QLatin1Char(',')));
-    if (!m_q->q.prepare(sql))
-        m_q->erreur = m_q->q.lastError().text();
-}
+Lot::Lot(const QSqlDatabase& db)
+    : m_instruction(std::make_unique<Instruction>(Instruction{db, std::nullopt})) {}
 
 Lot::~Lot() = default;
 
 store::Issue Lot::ajouter(const Entree& e) {
-    if (!m_q->erreur.isEmpty())
-        return store::refusBase(m_q->erreur);
-    // Text columns are never null: an empty text is bound as such.
-    auto texte = [](const QString& t) { return t.isNull() ? QStringLiteral("") : t; };
-    QSqlQuery& q = m_q->q;
-    const QDateTime date = e.dateHeure.isValid() ? e.dateHeure : QDateTime::currentDateTimeUtc();
-    for (const QVariant& v : QVariantList{date.toUTC().toString(Qt::ISODateWithMs),
-                                          e.idGest,
-                                          texte(e.gestionnaire),
-                                          texte(e.ecran),
-                                          texte(e.serie),
-                                          e.type,
-                                          texte(e.couleur),
-                                          e.idCle,
-                                          e.idPass,
-                                          e.idAppart,
-                                          e.idRes,
-                                          texte(e.residence),
-                                          texte(e.cage),
-                                          texte(e.appart),
-                                          texte(e.pass),
-                                          e.idAutoris,
-                                          texte(e.autorisation),
-                                          texte(e.codesProx),
-                                          texte(e.codesHf),
-                                          texte(e.codesAvant),
-                                          texte(e.serieRemplacee),
-                                          texte(e.resultat)})
-        q.addBindValue(v);
-    if (!q.exec())
-        return store::refusBase(q.lastError().text());
+    const store::Colonnes colonnes = colonnesDe(e);
+    std::optional<store::Preparee>& insertion = m_instruction->insertion;
+    if (!insertion)
+        insertion.emplace(store::instructionInsertion(QStringLiteral("JournalCles"), colonnes),
+                          m_instruction->db);
+    const auto id = insertion->inserer(store::valeursDe(colonnes));
+    if (!id)
+        return id.refus();
     return store::Fait{};
 }
 

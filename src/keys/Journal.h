@@ -4,6 +4,7 @@
 // written.
 #pragma once
 
+#include "store/Base.h"
 #include "store/Resultat.h"
 
 #include <QDateTime>
@@ -75,15 +76,15 @@ store::Resultat<qint32> consigner(Entree e);
 // of thousands of keys): the caller fills every name and the date, nothing is read back.
 class Lot {
 public:
-    Lot();
+    explicit Lot(const QSqlDatabase& db = store::base());
     ~Lot();
     Lot(const Lot&) = delete;
     Lot& operator=(const Lot&) = delete;
     store::Issue ajouter(const Entree& e);
 
 private:
-    struct Requete;
-    std::unique_ptr<Requete> m_q;
+    struct Instruction;
+    std::unique_ptr<Instruction> m_instruction;
 };
 
 // Newest first. A resident's key: the rows of its `Cles` row, and those of its serial on the

@@ -13,8 +13,6 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QSet>
-#include <QSqlError>
-#include <QSqlQuery>
 #include <QStringDecoder>
 
 #include <array>
@@ -302,14 +300,15 @@ struct Existant {
     QHash<QString, AutorisationListee> autorisations; // by lower-case name
 };
 
-store::Resultat<Existant> lireExistant(qint32 idRes, qint32 idCage) {
+store::Resultat<Existant> lireExistant(qint32 idRes, qint32 idCage, const QSqlDatabase& db) {
     Existant e;
     const auto apparts = store::lireLignes<std::pair<QString, qint32>>(
         QStringLiteral("SELECT ID, NOM FROM Appart WHERE IDCAGE = ?"), {idCage},
         [](const store::Requete& q) {
             return std::pair{cleNom(q.texte(QStringLiteral("NOM"))),
                              q.entier(QStringLiteral("ID"))};
-        });
+        },
+        db);
     if (!apparts)
         return apparts.refus();
     for (const auto& [nom, id] : *apparts)
@@ -317,13 +316,15 @@ store::Resultat<Existant> lireExistant(qint32 idRes, qint32 idCage) {
     const auto series = store::lireLignes<QString>(
         QStringLiteral("SELECT c.SERIALGRAVE FROM Cles c JOIN Appart a ON a.ID = c.IDAPPART "
                        "WHERE a.IDCAGE = ?"),
-        {idCage}, [](const store::Requete& q) {
+        {idCage},
+        [](const store::Requete& q) {
             return q.texte(QStringLiteral("SERIALGRAVE")).trimmed().toUpper();
-        });
+        },
+        db);
     if (!series)
         return series.refus();
     e.series = QSet<QString>(series->cbegin(), series->cend());
-    const auto autorisations = ListeAutorisations(idRes);
+    const auto autorisations = ListeAutorisations(idRes, db);
     if (!autorisations)
         return autorisations.refus();
     for (const AutorisationListee& a : *autorisations)
@@ -467,8 +468,9 @@ struct Analyses {
     QHash<QString, qint32> idsExistants;
 };
 
-store::Resultat<Analyses> analyserTout(const Fichier& f, qint32 idRes, qint32 idCage) {
-    const auto existant = lireExistant(idRes, idCage);
+store::Resultat<Analyses> analyserTout(const Fichier& f, qint32 idRes, qint32 idCage,
+                                       const QSqlDatabase& db) {
+    const auto existant = lireExistant(idRes, idCage, db);
     if (!existant)
         return existant.refus();
     Analyse analyse(f, *existant);
@@ -514,18 +516,20 @@ struct Noms {
     QString cage;
 };
 
-store::Resultat<Noms> lireNoms(qint32 idGest, qint32 idCage) {
+store::Resultat<Noms> lireNoms(qint32 idGest, qint32 idCage, const QSqlDatabase& db) {
     auto noms = store::lireLigne<Noms>(
         QStringLiteral("SELECT r.NOM AS RESIDENCE, c.NOM AS CAGE FROM Cage c "
                        "JOIN Residence r ON r.ID = c.IDRES WHERE c.ID = ?"),
-        {idCage}, [](const store::Requete& q) {
+        {idCage},
+        [](const store::Requete& q) {
             return Noms{{}, q.texte(QStringLiteral("RESIDENCE")), q.texte(QStringLiteral("CAGE"))};
-        });
+        },
+        db);
     if (!noms)
         return noms;
     const auto gestionnaire = store::lireLigne<QString>(
         QStringLiteral("SELECT \"USER\" AS NOM FROM Gestionnaire WHERE ID = ?"), {idGest},
-        [](const store::Requete& q) { return q.texte(QStringLiteral("NOM")); });
+        [](const store::Requete& q) { return q.texte(QStringLiteral("NOM")); }, db);
     if (!gestionnaire && gestionnaire.cause() != store::Cause::Absente)
         return gestionnaire.refus();
     Noms n = *noms;
@@ -535,57 +539,49 @@ store::Resultat<Noms> lireNoms(qint32 idGest, qint32 idCage) {
 
 class Ecriture {
 public:
-    Ecriture(const Auteur& auteur, const Noms& noms, qint32 idRes, qint32 idCage)
+    Ecriture(const Auteur& auteur, const Noms& noms, qint32 idRes, qint32 idCage,
+             const QSqlDatabase& db)
         : m_auteur(auteur)
         , m_noms(noms)
         , m_idRes(idRes)
         , m_idCage(idCage)
-        , m_appart(store::base())
-        , m_cle(store::base()) {}
+        , m_db(db)
+        , m_journal(db) {}
 
-    store::Issue preparer();
     // The apartment of the row, created when it is new.
     store::Resultat<qint32> appartement(const LigneImport& l, QHash<QString, qint32>& ids);
     store::Issue cle(const LigneImport& l, qint32 idAppart);
 
 private:
+    // `instruction`, prepared with its first row, runs again for the next ones.
+    store::Resultat<qint32> inserer(std::optional<store::Preparee>& instruction,
+                                    const QString& table, const store::Colonnes& colonnes);
+
     const Auteur& m_auteur;
     const Noms& m_noms;
     qint32 m_idRes;
     qint32 m_idCage;
-    QSqlQuery m_appart;
-    QSqlQuery m_cle;
+    const QSqlDatabase m_db;
+    std::optional<store::Preparee> m_appart;
+    std::optional<store::Preparee> m_cle;
     journal::Lot m_journal;
 };
 
-store::Issue Ecriture::preparer() {
-    if (!m_appart.prepare(QStringLiteral(
-            "INSERT INTO Appart (IDCAGE, NOM, COMMENTS) VALUES (?, ?, ?) RETURNING ID")))
-        return store::refusBase(m_appart.lastError().text());
-    if (!m_cle.prepare(QStringLiteral(
-            "INSERT INTO Cles (IDAPPART, SERIALGRAVE, SERIALFLASH, SERIALTAG, TYPE, COULEUR, HF, "
-            "APB, IDAUTORIS, IDPLAGE) VALUES (?, ?, '', ?, ?, ?, ?, 0, ?, -1) RETURNING ID")))
-        return store::refusBase(m_cle.lastError().text());
-    return store::Fait{};
-}
-
-// Runs the prepared insertion `q` and gives the identifier it returns.
-store::Resultat<qint32> inserer(QSqlQuery& q) {
-    if (!q.exec() || !q.next())
-        return store::refusBase(q.lastError().text());
-    const qint32 id = q.value(0).toInt();
-    q.finish();
-    return id;
+store::Resultat<qint32> Ecriture::inserer(std::optional<store::Preparee>& instruction,
+                                          const QString& table, const store::Colonnes& colonnes) {
+    if (!instruction)
+        instruction.emplace(store::instructionInsertion(table, colonnes), m_db);
+    return instruction->inserer(store::valeursDe(colonnes));
 }
 
 store::Resultat<qint32> Ecriture::appartement(const LigneImport& l, QHash<QString, qint32>& ids) {
     const QString cle = cleNom(l.appartement);
     if (const auto id = ids.constFind(cle); id != ids.cend())
         return *id;
-    m_appart.addBindValue(m_idCage);
-    m_appart.addBindValue(texteEcrit(l.appartement));
-    m_appart.addBindValue(texteEcrit(l.commentaire));
-    const auto id = inserer(m_appart);
+    const auto id = inserer(m_appart, QStringLiteral("Appart"),
+                            {{QStringLiteral("IDCAGE"), m_idCage},
+                             {QStringLiteral("NOM"), texteEcrit(l.appartement)},
+                             {QStringLiteral("COMMENTS"), texteEcrit(l.commentaire)}});
     if (id)
         ids.insert(cle, *id);
     return id;
@@ -593,14 +589,17 @@ store::Resultat<qint32> Ecriture::appartement(const LigneImport& l, QHash<QStrin
 
 store::Issue Ecriture::cle(const LigneImport& l, qint32 idAppart) {
     const bool hf = !l.type.isNull() && l.type.toInt() == 41;
-    m_cle.addBindValue(idAppart);
-    m_cle.addBindValue(l.serie);
-    m_cle.addBindValue(l.serie);
-    m_cle.addBindValue(typeEcrit(l.type));
-    m_cle.addBindValue(couleurEcrite(l.couleur));
-    m_cle.addBindValue(hf ? 1 : 0);
-    m_cle.addBindValue(l.idAutorisation);
-    const auto idCle = inserer(m_cle);
+    const auto idCle = inserer(m_cle, QStringLiteral("Cles"),
+                               {{QStringLiteral("IDAPPART"), idAppart},
+                                {QStringLiteral("SERIALGRAVE"), l.serie},
+                                {QStringLiteral("SERIALFLASH"), QStringLiteral("")},
+                                {QStringLiteral("SERIALTAG"), l.serie},
+                                {QStringLiteral("TYPE"), typeEcrit(l.type)},
+                                {QStringLiteral("COULEUR"), couleurEcrite(l.couleur)},
+                                {QStringLiteral("HF"), hf ? 1 : 0},
+                                {QStringLiteral("APB"), 0},
+                                {QStringLiteral("IDAUTORIS"), l.idAutorisation},
+                                {QStringLiteral("IDPLAGE"), -1}});
     if (!idCle)
         return idCle.refus();
     journal::Entree e = journal::nouvelleEntree(journal::Aboutissement::Importee);
@@ -679,27 +678,26 @@ store::Resultat<Fichier> lireFichier(const QString& chemin) {
 }
 
 store::Resultat<Apercu> analyser(const Fichier& fichier, qint32 idRes, qint32 idCage) {
-    auto r = analyserTout(fichier, idRes, idCage);
+    auto r = analyserTout(fichier, idRes, idCage, store::base());
     if (!r)
         return r.refus();
     return std::move(r.valeur().apercu);
 }
 
 store::Resultat<Bilan> importer(const Fichier& fichier, qint32 idRes, qint32 idCage,
-                                const Auteur& auteur, const Progression& progression) {
-    store::Transaction transaction(store::Transaction::Verrou::Ecriture);
+                                const Auteur& auteur, const Progression& progression,
+                                const QSqlDatabase& db) {
+    store::Transaction transaction(db, store::Transaction::Verrou::Ecriture);
     if (!transaction.active())
         return store::refusBase(transaction.erreur());
-    auto analyses = analyserTout(fichier, idRes, idCage);
+    auto analyses = analyserTout(fichier, idRes, idCage, db);
     if (!analyses)
         return analyses.refus();
     const Apercu& a = analyses->apercu;
-    const auto noms = lireNoms(auteur.idGest, idCage);
+    const auto noms = lireNoms(auteur.idGest, idCage, db);
     if (!noms)
         return noms.refus();
-    Ecriture ecriture(auteur, *noms, idRes, idCage);
-    if (const store::Issue prete = ecriture.preparer(); !prete)
-        return prete.refus();
+    Ecriture ecriture(auteur, *noms, idRes, idCage, db);
     QHash<QString, qint32>& ids = analyses.valeur().idsExistants;
     const int total = a.acceptees();
     int faites = 0;

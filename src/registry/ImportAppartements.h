@@ -4,6 +4,7 @@
 // and `portiva-base --import-apartments` both stand on this module.
 #pragma once
 
+#include "store/Base.h"
 #include "store/Resultat.h"
 
 #include <QList>
@@ -115,8 +116,10 @@ using Progression = std::function<void(int faites, int total)>;
 // and writes every accepted row: apartments, keys, and one journal row per key saying that it
 // was imported and not programmed. All in one transaction: any refusal of the database leaves
 // nothing written.
+// `db` may be a connection of the calling thread other than the main one.
 store::Resultat<Bilan> importer(const Fichier& fichier, qint32 idRes, qint32 idCage,
-                                const Auteur& auteur, const Progression& progression = {});
+                                const Auteur& auteur, const Progression& progression = {},
+                                const QSqlDatabase& db = store::base());
 
 // The stairwell of residence `idRes` (the first when it has several); Cause::Absente when the
 // residence has none.

@@ -100,22 +100,28 @@ Resultat<bool> existe(const QString& sql, const QVariantList& valeurs, const QSq
     return trouvee;
 }
 
-Resultat<qint32> insererLigne(const QString& table, const Colonnes& colonnes,
-                              const QSqlDatabase& db) {
+QString instructionInsertion(const QString& table, const Colonnes& colonnes) {
     QStringList noms;
-    QStringList marques;
-    QVariantList valeurs;
-    for (const auto& [nom, valeur] : colonnes) {
-        noms << nom;
-        marques << QStringLiteral("?");
-        valeurs << valeur;
-    }
+    for (const auto& colonne : colonnes)
+        noms << colonne.first;
     // RETURNING gives the identifier on any engine that has it, without asking the driver for
     // the last row it inserted.
-    const QString sql =
-        QStringLiteral("INSERT INTO %1 (%2) VALUES (%3) RETURNING ID")
-            .arg(table, noms.join(QLatin1Char(',')), marques.join(QLatin1Char(',')));
-    Requete q(sql, valeurs, db);
+    return QStringLiteral("INSERT INTO %1 (%2) VALUES (%3) RETURNING ID")
+        .arg(
+            table, noms.join(QLatin1Char(',')),
+            QStringList(static_cast<int>(noms.size()), QStringLiteral("?")).join(QLatin1Char(',')));
+}
+
+QVariantList valeursDe(const Colonnes& colonnes) {
+    QVariantList valeurs;
+    for (const auto& colonne : colonnes)
+        valeurs << colonne.second;
+    return valeurs;
+}
+
+Resultat<qint32> insererLigne(const QString& table, const Colonnes& colonnes,
+                              const QSqlDatabase& db) {
+    Requete q(instructionInsertion(table, colonnes), valeursDe(colonnes), db);
     const bool lue = q.ok() && q.suivant();
     const qint32 id = lue ? q.entier(QStringLiteral("ID")) : 0;
     const QString erreur = q.erreur();
@@ -130,6 +136,40 @@ Resultat<qint32> insererLigne(const QString& table, const Colonnes& colonnes,
 qint32 inserer(const QString& table, const Colonnes& colonnes, const QSqlDatabase& db) {
     const Resultat<qint32> id = insererLigne(table, colonnes, db);
     return id.ok() ? *id : 0;
+}
+
+Preparee::Preparee(const QString& sql, const QSqlDatabase& db)
+    : m_q(db) {
+    if (!m_q.prepare(sql)) {
+        m_erreur = messageErreur(m_q);
+        qCWarning(lcSql) << "statement refused:" << sql << m_erreur;
+        if (m_erreur.isEmpty())
+            m_erreur = QStringLiteral("the database is not open");
+    }
+}
+
+Issue Preparee::executer(const QVariantList& valeurs) {
+    if (!m_erreur.isEmpty())
+        return refusBase(m_erreur);
+    for (const QVariant& v : valeurs)
+        m_q.addBindValue(valeurLiee(v));
+    if (!m_q.exec())
+        return refusBase(messageErreur(m_q));
+    return Fait{};
+}
+
+Resultat<qint32> Preparee::inserer(const QVariantList& valeurs) {
+    if (const Issue fait = executer(valeurs); !fait)
+        return fait.refus();
+    const bool lue = m_q.next();
+    const qint32 id = lue ? m_q.value(0).toInt() : 0;
+    const QString erreur = messageErreur(m_q);
+    m_q.finish();
+    if (!erreur.isEmpty())
+        return refusBase(erreur);
+    if (id == 0)
+        return refusBase(QStringLiteral("no identifier given to the new row"));
+    return id;
 }
 
 int CompteEnreg(QSqlQuery& resultat) {
