@@ -5,18 +5,25 @@
 
 #include "keys/CouleursCles.h"
 #include "keys/Csv.h"
+#include "shell/Declaration.h"
 #include "shell/Dialogues.h"
 #include "shell/Fichiers.h"
 #include "shell/Refus.h"
+#include "store/Base.h"
 
 #include <QAbstractTableModel>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QHeaderView>
 #include <QPointer>
-#include <QProgressDialog>
+#include <QProgressBar>
 #include <QPushButton>
+#include <QSqlError>
 #include <QStandardPaths>
+#include <QThread>
+#include <QTimer>
+
+#include <atomic>
 
 using namespace importappart;
 
@@ -35,6 +42,48 @@ const QStringList kFiltres{QStringLiteral("Fichiers CSV (*.csv *.txt)"),
 
 QString dossierDocuments() {
     return QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+}
+
+// The progress bar shows only for an import that lasts longer than this.
+constexpr int kDelaiProgressionMs = 500;
+
+} // namespace
+
+// An import under way on its thread. The thread reads only what it was given and writes only its
+// counters and, last, its outcome; the window reads the outcome once the thread has finished.
+struct ImportEnCours {
+    std::atomic<int> faites{0};
+    std::atomic<int> total{1};
+    std::optional<store::Resultat<Bilan>> bilan;
+    QElapsedTimer depuis;
+    QThread* fil = nullptr;
+};
+
+namespace {
+
+// Runs in the import's thread: the import on a connection of that thread to the program's
+// database, closed before the thread ends.
+store::Resultat<Bilan> importerAPart(const Fichier& fichier, qint32 idRes, qint32 idCage,
+                                     const Auteur& auteur, const store::Emplacement& emplacement,
+                                     const QString& motDePasse, ImportEnCours& suivi) {
+    const QString nom = QStringLiteral("portiva-import");
+    std::optional<store::Resultat<Bilan>> bilan;
+    {
+        const QSqlDatabase db =
+            store::ouvrirConnexion(emplacement, nom, store::Acces::LectureEcriture, motDePasse);
+        if (!db.isOpen())
+            bilan.emplace(store::refusBase(db.lastError().text()));
+        else
+            bilan.emplace(importer(
+                fichier, idRes, idCage, auteur,
+                [&suivi](int faites, int total) {
+                    suivi.total = total;
+                    suivi.faites = faites;
+                },
+                db));
+    }
+    QSqlDatabase::removeDatabase(nom);
+    return std::move(*bilan);
 }
 
 } // namespace
@@ -118,9 +167,21 @@ FenetreImport::FenetreImport(qint32 idRes, qint32 idCage, qint32 idGest, QWidget
     connect(ui->CmdModele, &QPushButton::clicked, this, &FenetreImport::enregistrerModele);
     connect(ui->CmdImporter, &QPushButton::clicked, this, &FenetreImport::importer);
     connect(ui->CmdAnnuler, &QPushButton::clicked, this, &QDialog::reject);
+    m_progression = new QProgressBar(this);
+    m_progression->setObjectName(QStringLiteral("BarImport"));
+    m_progression->setFormat(message("MsgImportEnCours", "Import des appartements et des clés..."));
+    m_progression->hide();
+    layout()->addWidget(m_progression);
+    m_suivi = new QTimer(this);
+    m_suivi->setInterval(100);
+    connect(m_suivi, &QTimer::timeout, this, &FenetreImport::suivreImport);
 }
 
-FenetreImport::~FenetreImport() = default;
+FenetreImport::~FenetreImport() {
+    // Only a window destroyed with the program can still have an import under way.
+    if (m_import)
+        m_import->fil->wait();
+}
 
 void FenetreImport::choisirFichier() {
     const QPointer<FenetreImport> garde(this);
@@ -166,37 +227,73 @@ void FenetreImport::afficherApercu() {
 }
 
 void FenetreImport::importer() {
-    if (!m_fichier)
+    if (!m_fichier || m_import)
         return;
-    // The progress shows only when the import lasts more than half a second.
-    QProgressDialog progression(
-        message("MsgImportEnCours", "Import des appartements et des clés..."), QString(), 0,
-        std::max(1, m_apercu.acceptees()), this);
-    progression.setWindowModality(Qt::WindowModal);
-    progression.setMinimumDuration(500);
-    progression.setAutoClose(false);
-    const auto bilan =
-        importappart::importer(*m_fichier, m_idRes, m_idCage, {m_idGest, QStringLiteral("PTV0003")},
-                               [&progression](int faites, int total) {
-                                   progression.setMaximum(total);
-                                   progression.setValue(faites);
-                               });
-    progression.close();
+    m_import = std::make_unique<ImportEnCours>();
+    m_import->total = std::max(1, m_apercu.acceptees());
+    m_import->depuis.start();
+    // The thread gets copies: the window may change nothing it reads.
+    ImportEnCours* suivi = m_import.get();
+    m_import->fil =
+        QThread::create([suivi, fichier = *m_fichier, idRes = m_idRes, idCage = m_idCage,
+                         auteur = Auteur{m_idGest, QStringLiteral("PTV0003")},
+                         emplacement = etat().EmplacementBase, motDePasse = etat().MotDePasseBase] {
+            suivi->bilan.emplace(
+                importerAPart(fichier, idRes, idCage, auteur, emplacement, motDePasse, *suivi));
+        });
+    m_import->fil->setObjectName(QStringLiteral("portiva-import"));
+    connect(m_import->fil, &QThread::finished, this, &FenetreImport::finirImport);
+    occuper(true);
+    m_suivi->start();
+    m_import->fil->start();
+}
+
+void FenetreImport::reject() {
+    if (!m_import)
+        QDialog::reject();
+}
+
+void FenetreImport::occuper(bool occupee) {
+    for (QPushButton* bouton : {ui->CmdChoisirFichier, ui->CmdModele, ui->CmdAnnuler})
+        bouton->setEnabled(!occupee);
+    ui->CmdImporter->setEnabled(!occupee && m_apercu.acceptees() > 0);
+    if (!occupee)
+        m_progression->hide();
+}
+
+void FenetreImport::suivreImport() {
+    if (!m_import || m_import->depuis.elapsed() < kDelaiProgressionMs)
+        return;
+    m_progression->setMaximum(m_import->total);
+    m_progression->setValue(m_import->faites);
+    m_progression->show();
+}
+
+void FenetreImport::finirImport() {
+    m_suivi->stop();
+    m_import->fil->wait();
+    m_import->fil->deleteLater();
+    const store::Resultat<Bilan> bilan = std::move(*m_import->bilan);
+    m_import.reset();
+    occuper(false);
+    const QPointer<FenetreImport> garde(this);
     if (!bilan) {
         avertirEcritureRefusee(bilan.refus());
-        return;
+    } else {
+        const QString texte =
+            message("MsgImportFait", "Import terminé.*/*Appartements créés : "
+                                     "%1*/*Clés créées : %2*/*Lignes refusées : %3")
+                .arg(QString::number(bilan->appartements), QString::number(bilan->cles),
+                     QString::number(bilan->refusees));
+        if (bilan->refusees == 0)
+            dialogues().message(texte, Icone::Information, Boutons::Ok);
+        else
+            proposerLignesRefusees(*bilan, texte);
+        if (garde)
+            accept();
     }
-    const QString texte = message("MsgImportFait", "Import terminé.*/*Appartements créés : "
-                                                   "%1*/*Clés créées : %2*/*Lignes refusées : %3")
-                              .arg(QString::number(bilan->appartements),
-                                   QString::number(bilan->cles), QString::number(bilan->refusees));
-    const QPointer<FenetreImport> garde(this);
-    if (bilan->refusees == 0)
-        dialogues().message(texte, Icone::Information, Boutons::Ok);
-    else
-        proposerLignesRefusees(*bilan, texte);
     if (garde)
-        accept();
+        emit importFini();
 }
 
 void FenetreImport::proposerLignesRefusees(const Bilan& bilan, const QString& compte) {

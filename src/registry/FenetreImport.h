@@ -14,6 +14,10 @@ namespace Ui {
 class FenetreImport;
 }
 class ModeleApercu;
+class QProgressBar;
+class QThread;
+class QTimer;
+struct ImportEnCours;
 
 class FenetreImport : public QDialog {
     Q_OBJECT
@@ -27,11 +31,22 @@ public:
     void choisirFichier();
     // Previews the file at `chemin`; false, with the reason shown, when it cannot be imported.
     bool charger(const QString& chemin);
-    // Imports the file previewed, then closes the window once done.
+    // Imports the file previewed on a thread and a connection of its own, the window waiting
+    // with its progress shown; once done, says what was imported and closes the window.
     void importer();
+    bool importEnCours() const { return m_import != nullptr; }
     void enregistrerModele();
+    // The window cannot be left while an import writes: it ends within seconds.
+    void reject() override;
+
+signals:
+    // The import started by importer() has ended, whether it wrote or not.
+    void importFini();
 
 private:
+    void finirImport();
+    void suivreImport();
+    void occuper(bool occupee);
     void afficherApercu();
     // Shows `compte` (what was imported) and offers to save the refused rows beside the file.
     void proposerLignesRefusees(const importappart::Bilan& bilan, const QString& compte);
@@ -44,4 +59,7 @@ private:
     QString m_chemin;
     std::optional<importappart::Fichier> m_fichier;
     importappart::Apercu m_apercu;
+    QProgressBar* m_progression = nullptr;
+    QTimer* m_suivi = nullptr;
+    std::unique_ptr<ImportEnCours> m_import;
 };

@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTableView>
 #include <QTest>
 
@@ -47,6 +48,8 @@ private slots:
     void fichierRefuseEtModele();
 
 private:
+    // Clicks "Importer" and waits for the import's thread to end.
+    static bool importer(FenetreImport* fenetre);
     // Opens the residence screen, clicks "Importer des appartements..." with `fichier` queued for
     // the file dialog, and gives the window.
     FenetreImport* ouvrirImport(const QString& fichier);
@@ -90,6 +93,12 @@ FenetreImport* TestFenetreImport::ouvrirImport(const QString& fichier) {
     return ecran ? ecran->findChild<FenetreImport*>() : nullptr;
 }
 
+bool TestFenetreImport::importer(FenetreImport* fenetre) {
+    QSignalSpy fini(fenetre, &FenetreImport::importFini);
+    QTest::mouseClick(enfant<QPushButton>(fenetre, "CmdImporter"), Qt::LeftButton);
+    return !fini.isEmpty() || fini.wait(60000);
+}
+
 void TestFenetreImport::apercuPuisAnnulerNEcritRien() {
     FenetreImport* fenetre = ouvrirImport(ecrire("site.csv", kFichier));
     QVERIFY(fenetre);
@@ -123,7 +132,16 @@ void TestFenetreImport::importerEcritToutEtGardeLesRefusees() {
     FenetreImport* fenetre = ouvrirImport(chemin);
     QVERIFY(fenetre);
     m_env->dialogues.reponses.enqueue(Reponse::Oui);
+    QSignalSpy fini(fenetre, &FenetreImport::importFini);
     QTest::mouseClick(enfant<QPushButton>(fenetre, "CmdImporter"), Qt::LeftButton);
+    // The import writes on a thread of its own: meanwhile the window can neither be left nor
+    // start it again.
+    QVERIFY(fenetre->importEnCours());
+    QVERIFY(!enfant<QPushButton>(fenetre, "CmdAnnuler")->isEnabled());
+    QVERIFY(!enfant<QPushButton>(fenetre, "CmdImporter")->isEnabled());
+    fenetre->reject();
+    QVERIFY(fenetre->isVisible());
+    QVERIFY(fini.wait(60000));
     QCOMPARE(m_env->dialogues.textes(),
              (QStringList{"Import terminé.\r\nAppartements créés : 2\r\nClés créées : 2\r\n"
                           "Lignes refusées : 1\r\nEnregistrer les lignes refusées dans un "
@@ -152,7 +170,7 @@ void TestFenetreImport::refusDeLaBaseNeLaisseRien() {
     QVERIFY(fenetre);
     QVERIFY(EnvironnementTest::refuserDansLaBase("Cles", "INSERT", "disque plein",
                                                  "NEW.SERIALGRAVE = '000000B2'"));
-    QTest::mouseClick(enfant<QPushButton>(fenetre, "CmdImporter"), Qt::LeftButton);
+    QVERIFY(importer(fenetre));
     QCOMPARE(m_env->dialogues.messages.size(), 1);
     QVERIFY2(m_env->dialogues.textes().first().startsWith(
                  "La base de données a refusé la modification : rien n'a été modifié."),
@@ -165,7 +183,7 @@ void TestFenetreImport::refusDeLaBaseNeLaisseRien() {
     QVERIFY(fenetre->isVisible());
     QVERIFY(EnvironnementTest::accepterDansLaBase("Cles"));
     m_env->dialogues.reponses.enqueue(Reponse::Non);
-    QTest::mouseClick(enfant<QPushButton>(fenetre, "CmdImporter"), Qt::LeftButton);
+    QVERIFY(importer(fenetre));
     QCOMPARE(compterLignes("Cles"), 3);
     QVERIFY(!QFile::exists(importappart::cheminRefusees(m_env->chemin("site.csv"))));
 }
