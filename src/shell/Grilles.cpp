@@ -3,6 +3,7 @@
 
 #include <QEvent>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QTableWidget>
 
 namespace {
@@ -37,6 +38,33 @@ private:
     QTableWidget* m_grille;
     QList<int> m_pourcents;
 };
+// Opens the current row on Enter or Return, as a click on it would.
+class EntreeSurLigne : public QObject {
+public:
+    EntreeSurLigne(QAbstractItemView* vue, std::function<void(int ligne)> ouvrir)
+        : QObject(vue)
+        , m_vue(vue)
+        , m_ouvrir(std::move(ouvrir)) {
+        vue->installEventFilter(this);
+    }
+
+    bool eventFilter(QObject* objet, QEvent* evenement) override {
+        if (objet == m_vue && evenement->type() == QEvent::KeyPress) {
+            const int touche = static_cast<QKeyEvent*>(evenement)->key();
+            if (touche == Qt::Key_Return || touche == Qt::Key_Enter) {
+                const QModelIndex courant = m_vue->currentIndex();
+                if (courant.isValid())
+                    m_ouvrir(courant.row());
+                return true;
+            }
+        }
+        return QObject::eventFilter(objet, evenement);
+    }
+
+private:
+    QAbstractItemView* m_vue;
+    std::function<void(int ligne)> m_ouvrir;
+};
 } // namespace
 
 void preparerGrille(QTableWidget* grille, const QStringList& entetes, const QList<int>& pourcents) {
@@ -61,6 +89,35 @@ void surClicGrille(QTableWidget* grille, QObject* contexte, std::function<void(i
                      [clic](int ligne, int) { clic(ligne); });
     QObject::connect(grille->horizontalHeader(), &QHeaderView::sectionClicked, contexte,
                      [clic](int) { clic(-1); });
+    entreeOuvreLaLigne(grille, std::move(clic));
+}
+
+void entreeOuvreLaLigne(QAbstractItemView* vue, std::function<void(int ligne)> ouvrir) {
+    new EntreeSurLigne(vue, std::move(ouvrir));
+}
+
+QString phraseLigne(const QAbstractItemView* vue, int ligne) {
+    const QAbstractItemModel* modele = vue->model();
+    QStringList parties;
+    for (int c = 0; c < modele->columnCount(); ++c) {
+        const QModelIndex cellule = modele->index(ligne, c);
+        QString mots = cellule.data(Qt::AccessibleTextRole).toString();
+        if (mots.isEmpty())
+            mots = cellule.data(Qt::DisplayRole).toString();
+        if (mots.isEmpty())
+            continue;
+        const QString entete = modele->headerData(c, Qt::Horizontal).toString();
+        parties << (entete.isEmpty() ? mots : entete + QStringLiteral(" : ") + mots);
+    }
+    return parties.join(QStringLiteral(", "));
+}
+
+void decrireLigne(QTableWidget* grille, int ligne) {
+    const QString phrase = phraseLigne(grille, ligne);
+    for (int c = 0; c < grille->columnCount(); ++c) {
+        if (QTableWidgetItem* cellule = grille->item(ligne, c))
+            cellule->setData(Qt::AccessibleDescriptionRole, phrase);
+    }
 }
 
 void remplirLigne(QTableWidget* grille, int ligne, const QStringList& cellules, qint32 id,
@@ -75,6 +132,7 @@ void remplirLigne(QTableWidget* grille, int ligne, const QStringList& cellules, 
         }
         grille->setItem(ligne, c, cellule);
     }
+    decrireLigne(grille, ligne);
 }
 
 qint32 idLigne(const QTableWidget* grille, int ligne) {
