@@ -51,10 +51,10 @@ public:
     bool eventFilter(QObject* objet, QEvent* evenement) override {
         if (objet == m_vue && evenement->type() == QEvent::KeyPress) {
             const int touche = static_cast<QKeyEvent*>(evenement)->key();
-            if (touche == Qt::Key_Return || touche == Qt::Key_Enter) {
-                const QModelIndex courant = m_vue->currentIndex();
-                if (courant.isValid())
-                    m_ouvrir(courant.row());
+            const QModelIndex courant = m_vue->currentIndex();
+            // Without a current row, Enter goes on to the screen's default button.
+            if ((touche == Qt::Key_Return || touche == Qt::Key_Enter) && courant.isValid()) {
+                m_ouvrir(courant.row());
                 return true;
             }
         }

@@ -24,7 +24,8 @@ void preparerGrille(QTableWidget* grille, const QStringList& entetes, const QLis
 // grid's current row does what a click on it does.
 void surClicGrille(QTableWidget* grille, QObject* contexte, std::function<void(int ligne)> clic);
 // Enter or Return on the view's current row calls `ouvrir` with that row, and goes no further: the
-// screen's default button is not pressed as well.
+// screen's default button is not pressed as well. Without a current row, Enter is left to the
+// screen.
 void entreeOuvreLaLigne(QAbstractItemView* vue, std::function<void(int ligne)> ouvrir);
 
 // The sentence a screen reader reads for a row: each column's header and its cell's words

@@ -185,9 +185,11 @@ void verifierChamps(const QString& ecran, QWidget* racine, QStringList& echecs) 
         if (etiquette && nom != nomDeLEtiquette(etiquette))
             echecs << QStringLiteral("%1 | %2 | nom lu \"%3\", étiquette \"%4\"")
                           .arg(ecran, champ->objectName(), nom, nomDeLEtiquette(etiquette));
-        else if (!etiquette && nom.isEmpty())
-            echecs
-                << QStringLiteral("%1 | %2 | ni nom ni étiquette").arg(ecran, champ->objectName());
+        // Without a label, Qt would fall back on the title of the field's group box: the field
+        // needs a name of its own.
+        else if (!etiquette && champ->accessibleName().isEmpty())
+            echecs << QStringLiteral("%1 | %2 | ni étiquette ni nom propre (lu \"%3\")")
+                          .arg(ecran, champ->objectName(), nom);
     }
 }
 
@@ -253,6 +255,25 @@ void verifierGrilles(const QString& ecran, QWidget* racine, QStringList& echecs,
     }
 }
 
+// A screen opens with the keyboard on its first text field in tab order, if it has one, so that
+// the person can type at once (a list before it is reached by Shift+Tab).
+void verifierFocusInitial(const QString& ecran, QWidget* racine, QStringList& echecs) {
+    QWidget* premier = nullptr;
+    for (QWidget* w = racine->nextInFocusChain(); w && w != racine; w = w->nextInFocusChain()) {
+        if (racine->isAncestorOf(w) && w->isVisibleTo(racine) && w->isEnabled() &&
+            (w->focusPolicy() & Qt::TabFocus) && champModifiable(w) &&
+            !qobject_cast<QComboBox*>(w) && !qobject_cast<QAbstractSpinBox*>(w)) {
+            premier = w;
+            break;
+        }
+    }
+    QWidget* focus = racine->focusWidget();
+    if (premier && focus != premier)
+        echecs << QStringLiteral("%1 | %2 | le clavier est sur \"%3\" à l'ouverture")
+                      .arg(ecran, premier->objectName(),
+                           focus ? focus->objectName() : QStringLiteral("rien"));
+}
+
 void verifierFenetre(const QString& nom, QWidget* racine, QStringList& echecs, int& imagesLues) {
     verifierChamps(nom, racine, echecs);
     verifierBoutons(nom, racine, echecs);
@@ -283,6 +304,7 @@ void TestEcrans::chaqueEcranSeLitALaVoixEtAuClavier() {
             QVERIFY(resultats);
             QTRY_VERIFY(resultats->model()->rowCount() > 0);
         }
+        verifierFocusInitial(nom, ecran, echecs);
         verifierFenetre(nom, ecran, echecs, imagesLues);
         ecran->close();
         QTRY_VERIFY2(!ecran, qPrintable(nom));
