@@ -17,6 +17,7 @@
 #include "shell/PTV0001.h"
 #include "shell/PTV0014.h"
 
+#include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QAbstractSpinBox>
 #include <QAccessible>
@@ -193,20 +194,32 @@ void verifierChamps(const QString& ecran, QWidget* racine, QStringList& echecs) 
     }
 }
 
-// Every push button, shown now or in another view of the screen, has its own Alt key.
+// Every push button, shown now or in another view of the screen, has its own Alt key; the labels,
+// check boxes and option buttons shown with them take none of those keys either.
 void verifierBoutons(const QString& ecran, QWidget* racine, QStringList& echecs) {
     QHash<QString, QString> touches;
-    for (const QPushButton* bouton : racine->findChildren<QPushButton*>()) {
-        const QString touche = QKeySequence::mnemonic(bouton->text()).toString();
-        if (touche.isEmpty()) {
-            echecs << QStringLiteral("%1 | %2 | pas de mnémonique dans \"%3\"")
-                          .arg(ecran, bouton->objectName(), bouton->text());
-            continue;
-        }
+    const auto prendre = [&](const QWidget* w, const QString& texte) {
+        const QString touche = QKeySequence::mnemonic(texte).toString();
+        if (touche.isEmpty())
+            return false;
         if (touches.contains(touche))
             echecs << QStringLiteral("%1 | %2 | %3 déjà pris par %4")
-                          .arg(ecran, bouton->objectName(), touche, touches.value(touche));
-        touches.insert(touche, bouton->objectName());
+                          .arg(ecran, w->objectName(), touche, touches.value(touche));
+        touches.insert(touche, w->objectName());
+        return true;
+    };
+    for (const QPushButton* bouton : racine->findChildren<QPushButton*>()) {
+        if (!prendre(bouton, bouton->text()))
+            echecs << QStringLiteral("%1 | %2 | pas de mnémonique dans \"%3\"")
+                          .arg(ecran, bouton->objectName(), bouton->text());
+    }
+    for (const QWidget* w : racine->findChildren<QWidget*>()) {
+        if (!w->isVisibleTo(racine) || qobject_cast<const QPushButton*>(w))
+            continue;
+        if (const auto* etiquette = qobject_cast<const QLabel*>(w); etiquette && etiquette->buddy())
+            prendre(w, etiquette->text());
+        else if (const auto* bouton = qobject_cast<const QAbstractButton*>(w))
+            prendre(w, bouton->text());
     }
 }
 
