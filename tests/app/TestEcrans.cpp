@@ -46,6 +46,7 @@ private slots:
     void chaqueEntreeDuMenu();
     void chaqueEcranSeLitALaVoixEtAuClavier();
     void entreeOuvreLaLigneCommeUnClic();
+    void lesEntreesDuMenuAuClavier();
 
 private:
     std::unique_ptr<EnvironnementTest> m_env;
@@ -368,6 +369,27 @@ void TestEcrans::entreeOuvreLaLigneCommeUnClic() {
     QTest::keyClick(appartements, Qt::Key_Enter);
     QTRY_COMPARE(nomEcranCourant(), ecrans::kAppartement);
     QCOMPARE(etat().IdAppart, appartement);
+    QVERIFY(m_env->dialogues.messages.isEmpty());
+}
+
+// The menu entries of the main window are reached by Tab, told by their caption (the quit entry
+// by its tooltip) and pressed by Enter or Space.
+void TestEcrans::lesEntreesDuMenuAuClavier() {
+    m_fenetre = PTV0001::ouvrir();
+    for (int index = 0; index <= 6; ++index) {
+        EntreeMenu* entree = m_fenetre->entree(index);
+        QVERIFY(entree);
+        QVERIFY(entree->focusPolicy() & Qt::TabFocus);
+        const QString attendu =
+            entree->legende()->text().isEmpty() ? entree->toolTip() : entree->legende()->text();
+        QCOMPARE(nomAccessible(entree, nullptr), attendu);
+    }
+    QTest::keyClick(m_fenetre->entree(3), Qt::Key_Return);
+    QCOMPARE(nomEcranCourant(), ecrans::kRecherche);
+    QTest::keyClick(m_fenetre->entree(4), Qt::Key_Space);
+    QCOMPARE(nomEcranCourant(), ecrans::kSauvegarde);
+    QTest::keyClick(m_fenetre->entree(0), Qt::Key_Enter);
+    QCOMPARE(nomEcranCourant(), ecrans::kListeResidences);
     QVERIFY(m_env->dialogues.messages.isEmpty());
 }
 
