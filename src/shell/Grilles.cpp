@@ -96,20 +96,36 @@ void entreeOuvreLaLigne(QAbstractItemView* vue, std::function<void(int ligne)> o
     new EntreeSurLigne(vue, std::move(ouvrir));
 }
 
-QString phraseLigne(const QAbstractItemView* vue, int ligne) {
-    const QAbstractItemModel* modele = vue->model();
+namespace {
+// "Header : words" for each column that has words, joined by commas.
+QString phraseDesCellules(const QStringList& entetes, const QStringList& mots) {
     QStringList parties;
-    for (int c = 0; c < modele->columnCount(); ++c) {
-        const QModelIndex cellule = modele->index(ligne, c);
-        QString mots = cellule.data(Qt::AccessibleTextRole).toString();
-        if (mots.isEmpty())
-            mots = cellule.data(Qt::DisplayRole).toString();
-        if (mots.isEmpty())
+    for (int c = 0; c < mots.size(); ++c) {
+        if (mots[c].isEmpty())
             continue;
-        const QString entete = modele->headerData(c, Qt::Horizontal).toString();
-        parties << (entete.isEmpty() ? mots : entete + QStringLiteral(" : ") + mots);
+        const QString entete = c < entetes.size() ? entetes[c] : QString();
+        parties << (entete.isEmpty() ? mots[c] : entete + QStringLiteral(" : ") + mots[c]);
     }
     return parties.join(QStringLiteral(", "));
+}
+
+QStringList entetes(const QAbstractItemModel* modele) {
+    QStringList textes;
+    for (int c = 0; c < modele->columnCount(); ++c)
+        textes << modele->headerData(c, Qt::Horizontal).toString();
+    return textes;
+}
+} // namespace
+
+QString phraseLigne(const QAbstractItemView* vue, int ligne) {
+    const QAbstractItemModel* modele = vue->model();
+    QStringList mots;
+    for (int c = 0; c < modele->columnCount(); ++c) {
+        const QModelIndex cellule = modele->index(ligne, c);
+        const QString accessible = cellule.data(Qt::AccessibleTextRole).toString();
+        mots << (accessible.isEmpty() ? cellule.data(Qt::DisplayRole).toString() : accessible);
+    }
+    return phraseDesCellules(entetes(modele), mots);
 }
 
 void decrireLigne(QTableWidget* grille, int ligne) {
@@ -122,9 +138,12 @@ void decrireLigne(QTableWidget* grille, int ligne) {
 
 void remplirLigne(QTableWidget* grille, int ligne, const QStringList& cellules, qint32 id,
                   const QVariant& id2) {
+    // The sentence goes on each cell before it joins the grid: no change to signal afterwards.
+    const QString phrase = phraseDesCellules(entetes(grille->model()), cellules);
     for (int c = 0; c < cellules.size(); ++c) {
         auto* cellule = new QTableWidgetItem(cellules[c]);
         cellule->setTextAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+        cellule->setData(Qt::AccessibleDescriptionRole, phrase);
         if (c == 0) {
             cellule->setData(kRoleId, id);
             if (id2.isValid())
@@ -132,7 +151,6 @@ void remplirLigne(QTableWidget* grille, int ligne, const QStringList& cellules, 
         }
         grille->setItem(ligne, c, cellule);
     }
-    decrireLigne(grille, ligne);
 }
 
 qint32 idLigne(const QTableWidget* grille, int ligne) {

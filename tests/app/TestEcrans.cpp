@@ -318,6 +318,14 @@ void TestEcrans::chaqueEcranSeLitALaVoixEtAuClavier() {
             QVERIFY(resultats);
             QTRY_VERIFY(resultats->model()->rowCount() > 0);
         }
+        if (nom == ecrans::kAppartement) {
+            // The key's row, as a screen reader reads it.
+            auto* cles = enfant<QTableWidget>(ecran, "MsgCle");
+            QVERIFY(cles && cles->rowCount() == 1);
+            QCOMPARE(
+                cles->item(0, 0)->data(Qt::AccessibleDescriptionRole).toString(),
+                QStringLiteral("Série : 00A1B2C3, Type : Porte-clé (type 2), Couleur : Rouge"));
+        }
         verifierFocusInitial(nom, ecran, echecs);
         verifierFenetre(nom, ecran, echecs, imagesLues);
         ecran->close();
