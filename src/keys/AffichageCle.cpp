@@ -63,6 +63,9 @@ void AfficheCle(const ElementsCle& e, CleCourante& cle, const QString& smuc, con
                                  : QSize(96, 96);
         e.image->setPixmap(pixmapImageCle(image, taille, e.image->devicePixelRatioF()));
         e.image->setProperty("typeCle", type);
+        // The picture in words, for screen readers and the mouse pointer alike.
+        e.image->setAccessibleName(nomTypeCle(type));
+        e.image->setToolTip(nomTypeCle(type));
     }
     if (type == kTypeRadio)
         cle.hf = 1;
@@ -88,6 +91,9 @@ void afficherFeuProgrammateur(QLabel* image, bool trouve) {
     const int diametre = std::max(16, std::min(image->width(), image->height()));
     image->setPixmap(dessinerFeu(trouve, std::min(diametre, 40), image->devicePixelRatioF()));
     image->setProperty("image", trouve ? QStringLiteral("FeuVert") : QStringLiteral("FeuRouge"));
-    image->setToolTip(trouve ? QStringLiteral("Programmateur trouvé")
-                             : QStringLiteral("Programmateur absent"));
+    // Told in words too: a screen reader hears the change (Qt announces a changed name).
+    const QString etatProgrammateur =
+        trouve ? QStringLiteral("Programmateur présent") : QStringLiteral("Programmateur absent");
+    image->setAccessibleName(etatProgrammateur);
+    image->setToolTip(etatProgrammateur);
 }

@@ -1,6 +1,8 @@
 // Key type pictures drawn as paths in their own box, then scaled to the place they fill.
 #include "keys/ImagesCles.h"
 
+#include "shell/Fichiers.h"
+
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
@@ -92,6 +94,27 @@ void telecommande(QPainter& p) {
 }
 
 } // namespace
+
+QString nomTypeCle(int typeCle) {
+    QString nom;
+    switch (CleImg(typeCle)) {
+    case ImageCle::Aucune:
+        return {};
+    case ImageCle::PorteCle:
+        nom = LireTexte("TitreMsg", "ImagePorteCle", "Porte-clé");
+        break;
+    case ImageCle::Disque:
+        nom = LireTexte("TitreMsg", "ImageDisque", "Pastille ronde");
+        break;
+    case ImageCle::FormeDeCle:
+        nom = LireTexte("TitreMsg", "ImageFormeDeCle", "Badge en forme de clé");
+        break;
+    case ImageCle::Telecommande:
+        nom = LireTexte("TitreMsg", "ImageTelecommande", "Télécommande");
+        break;
+    }
+    return nom + QStringLiteral(" (type %1)").arg(typeCle);
+}
 
 ImageCle CleImg(int typeCle) {
     switch (typeCle) {

@@ -4,6 +4,7 @@
 #include <QPixmap>
 #include <QRectF>
 #include <QSizeF>
+#include <QString>
 
 class QPainter;
 
@@ -18,6 +19,9 @@ enum class ImageCle {
 // The picture of key type `typeCle` (2 and 5 fob, 13 disc, 14 and 15 key shape, 41 remote
 // control); none for any other type.
 ImageCle CleImg(int typeCle);
+// What the picture of key type `typeCle` shows, in words, with the type ("Porte-clé (type 2)"),
+// for screen readers and tooltips; empty for a type without a picture.
+QString nomTypeCle(int typeCle);
 // A radio (HF) key: exactly type 41.
 bool estCleHF(int typeCle);
 

@@ -115,10 +115,11 @@ FenetreHistorique::FenetreHistorique(const QString& titre, const QList<journal::
         this);
     dispo->addWidget(entete);
     preparerGrilleJournal(m_grille);
+    m_grille->setAccessibleName(titre);
     remplirGrilleJournal(m_grille, entrees);
     dispo->addWidget(m_grille);
     auto* boutons = new QDialogButtonBox(QDialogButtonBox::Close, this);
-    boutons->button(QDialogButtonBox::Close)->setText(QStringLiteral("Fermer"));
+    boutons->button(QDialogButtonBox::Close)->setText(QStringLiteral("&Fermer"));
     connect(boutons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     dispo->addWidget(boutons);
     resize(1250, 460);

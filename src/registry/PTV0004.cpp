@@ -29,8 +29,8 @@ PTV0004::PTV0004(QWidget* parent)
                               LireTexte("TitreMsg", "TooltipResidence", "Résidence"));
     if (etat().AspectBravena) {
         ui->LblTitre->setText(QStringLiteral("Centrales Bravena Pass / Bravena HF"));
-        ui->ChkProx->setText(QStringLiteral("Centrale Bravena Pass"));
-        ui->ChkHF->setText(QStringLiteral("Centrale Bravena HF"));
+        ui->ChkProx->setText(QStringLiteral("Centrale Bravena &Pass"));
+        ui->ChkHF->setText(QStringLiteral("Centrale Bravena &HF"));
     }
     if (etat().IdAcces != 0) {
         AffichCodeEcran(QStringLiteral("Ecran CAc02"));

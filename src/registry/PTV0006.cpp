@@ -94,16 +94,22 @@ void PTV0006::AffichCles() {
         auto* celluleType = new QTableWidgetItem;
         if (!cle.type.isNull() && CleImg(cle.type.toInt()) != ImageCle::Aucune) {
             celluleType->setData(kRoleTypeCle, cle.type.toInt());
-            celluleType->setToolTip(cle.type.toString());
+            // The picture in words, for screen readers and the mouse pointer alike.
+            const QString nomType = nomTypeCle(cle.type.toInt());
+            celluleType->setData(Qt::AccessibleTextRole, nomType);
+            celluleType->setToolTip(nomType);
         }
         grille->setItem(ligne, kColonneType, celluleType);
         auto* celluleCouleur = new QTableWidgetItem;
         const std::optional<int> code = codeCouleur(cle.couleur);
         if (code && couleurCle(*code)) {
             celluleCouleur->setData(kRoleCouleurCle, *code);
-            celluleCouleur->setToolTip(legendeCouleur(*code, Legende::ListesCles));
+            const QString nomCouleur = legendeCouleur(*code, Legende::ListesCles);
+            celluleCouleur->setData(Qt::AccessibleTextRole, nomCouleur);
+            celluleCouleur->setToolTip(nomCouleur);
         }
         grille->setItem(ligne, kColonneCouleur, celluleCouleur);
+        decrireLigne(grille, ligne);
         grille->setRowHeight(ligne, hauteurLigneCle(cle.type.toInt(), kHauteurLigne));
         ++ligne;
     }

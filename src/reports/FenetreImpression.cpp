@@ -66,9 +66,11 @@ FenetreImpression::FenetreImpression(const QString& chemin, QWidget* parent)
     m_texte->setFont(policeFixe(10));
     m_texte->setPlainText(lireImpression(chemin));
 
-    auto* imprimer = bouton("CmdImprimer", QStringLiteral("Imprimer..."), this);
-    auto* pdf = bouton("CmdEnregistrerPdf", QStringLiteral("Enregistrer en PDF..."), this);
-    auto* fermer = bouton("CmdFermer", QStringLiteral("Fermer"), this);
+    m_texte->setAccessibleName(QStringLiteral("Texte de l'impression"));
+
+    auto* imprimer = bouton("CmdImprimer", QStringLiteral("&Imprimer..."), this);
+    auto* pdf = bouton("CmdEnregistrerPdf", QStringLiteral("Enregistrer en &PDF..."), this);
+    auto* fermer = bouton("CmdFermer", QStringLiteral("&Fermer"), this);
     connect(imprimer, &QPushButton::clicked, this, &FenetreImpression::imprimer);
     connect(pdf, &QPushButton::clicked, this, &FenetreImpression::choisirPdf);
     connect(fermer, &QPushButton::clicked, this, &QDialog::accept);

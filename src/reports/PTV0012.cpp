@@ -10,6 +10,7 @@
 #include "shell/Declaration.h"
 #include "shell/Dialogues.h"
 #include "shell/Fichiers.h"
+#include "shell/Grilles.h"
 #include "shell/Navigation.h"
 #include "shell/NomsEcrans.h"
 
@@ -77,6 +78,7 @@ PTV0012::PTV0012(QWidget* parent)
     connect(ui->TxtNom_Serie, &QLineEdit::textChanged, this, &PTV0012::rechercher);
     connect(grille, &QTableView::clicked, this,
             [this](const QModelIndex& index) { ouvrirCle(index.row()); });
+    entreeOuvreLaLigne(grille, [this](int ligne) { ouvrirCle(ligne); });
     connect(ui->CmdLireCle, &QPushButton::clicked, this, &PTV0012::lireCle);
     rechercher();
 }

@@ -60,9 +60,31 @@ QVariant ResultatsRecherche::data(const QModelIndex& index, int role) const {
     }
     if (role == kRoleCouleurCle && index.column() == ColCouleur && c->couleur >= 0)
         return int(c->couleur);
+    // The swatch in words, for screen readers and the mouse pointer alike.
+    if ((role == Qt::AccessibleTextRole || role == Qt::ToolTipRole) &&
+        index.column() == ColCouleur && c->couleur >= 0)
+        return legendeCouleur(c->couleur, Legende::ListesCles);
+    // A screen reader reads the row as one sentence of its cells.
+    if (role == Qt::AccessibleDescriptionRole)
+        return phraseLigne(index.row());
     if (role == Qt::TextAlignmentRole)
         return QVariant::fromValue(Qt::AlignLeft | Qt::AlignVCenter);
     return {};
+}
+
+QString ResultatsRecherche::phraseLigne(int ligne) const {
+    QStringList parties;
+    for (int colonne = 0; colonne < NombreColonnes; ++colonne) {
+        const QModelIndex cellule = index(ligne, colonne);
+        QString mots = data(cellule, Qt::AccessibleTextRole).toString();
+        if (mots.isEmpty())
+            mots = data(cellule, Qt::DisplayRole).toString();
+        if (!mots.isEmpty() && colonne < m_entetes.size())
+            parties << m_entetes[colonne] + QStringLiteral(" : ") + mots;
+        else if (!mots.isEmpty())
+            parties << mots;
+    }
+    return parties.join(QStringLiteral(", "));
 }
 
 QVariant ResultatsRecherche::headerData(int section, Qt::Orientation orientation, int role) const {

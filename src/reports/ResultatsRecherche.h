@@ -33,6 +33,8 @@ public:
                         int role = Qt::DisplayRole) const override;
 
 private:
+    // The row read as one sentence: each column's header and the cell's words.
+    QString phraseLigne(int ligne) const;
     std::shared_ptr<const recherche::ClesGestionnaire> m_cles;
     std::vector<int> m_lignes;
     QStringList m_entetes;

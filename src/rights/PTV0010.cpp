@@ -7,6 +7,7 @@
 #include "shell/Declaration.h"
 #include "shell/Dialogues.h"
 #include "shell/Fichiers.h"
+#include "shell/Grilles.h"
 #include "shell/Navigation.h"
 #include "shell/NomsEcrans.h"
 #include "shell/Refus.h"
@@ -34,13 +35,26 @@ QTableWidgetItem* cellule(const QString& texte, Qt::Alignment alignement = Qt::A
     return item;
 }
 
+// A mark cell shows "X" or nothing; a screen reader hears "oui" or "non".
+void marquer(QTableWidgetItem* item, bool marque) {
+    item->setText(marque ? kMarque : QString());
+    item->setData(Qt::AccessibleTextRole, marque ? QStringLiteral("oui") : QStringLiteral("non"));
+}
+
+QTableWidgetItem* celluleMarque(bool marque) {
+    QTableWidgetItem* item = cellule(QString(), Qt::AlignHCenter);
+    marquer(item, marque);
+    return item;
+}
+
 // Appends one door row: its name and the two marks.
 void ajouterLignePorte(QTableWidget* grille, const QString& porte, bool prox, bool hf) {
     const int ligne = grille->rowCount();
     grille->insertRow(ligne);
     grille->setItem(ligne, kColPorte, cellule(porte));
-    grille->setItem(ligne, kColProx, cellule(prox ? kMarque : QString(), Qt::AlignHCenter));
-    grille->setItem(ligne, kColHF, cellule(hf ? kMarque : QString(), Qt::AlignHCenter));
+    grille->setItem(ligne, kColProx, celluleMarque(prox));
+    grille->setItem(ligne, kColHF, celluleMarque(hf));
+    decrireLigne(grille, ligne);
 }
 
 bool estMarquee(const QTableWidget* grille, int ligne, int colonne) {
@@ -93,6 +107,12 @@ PTV0010::PTV0010(QWidget* parent)
                SLOT(_q_selectColumn(int)));
     connect(entete, &QHeaderView::sectionClicked, this, [this](int) { cliquerLigneListe(-1); });
     connect(m_ui->MsgAutoAcces, &QTableWidget::cellClicked, this, [this](int ligne, int) {
+        if (m_edition)
+            cliquerPorte(ligne);
+    });
+    // Enter on a row does what a click on it does.
+    entreeOuvreLaLigne(m_ui->MsgAutorisation, [this](int ligne) { cliquerLigneListe(ligne); });
+    entreeOuvreLaLigne(m_ui->MsgAutoAcces, [this](int ligne) {
         if (m_edition)
             cliquerPorte(ligne);
     });
@@ -164,6 +184,7 @@ void PTV0010::chargerListe() {
         const int ligne = grille->rowCount();
         grille->insertRow(ligne);
         grille->setItem(ligne, 0, cellule(a.nom));
+        decrireLigne(grille, ligne);
         m_ids.append(a.id);
     }
     if (!m_ids.contains(m_idCourant))
@@ -318,7 +339,8 @@ void PTV0010::cliquerPorte(int ligne) {
         return;
     const int colonne = m_portes.at(ligne).lect ? kColProx : kColHF;
     QTableWidgetItem* item = m_ui->MsgAutoAcces->item(ligne, colonne);
-    item->setText(item->text() == kMarque ? QString() : kMarque);
+    marquer(item, item->text() != kMarque);
+    decrireLigne(m_ui->MsgAutoAcces, ligne);
 }
 
 bool PTV0010::verifierMarques() {

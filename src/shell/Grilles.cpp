@@ -3,6 +3,7 @@
 
 #include <QEvent>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QTableWidget>
 
 namespace {
@@ -37,6 +38,33 @@ private:
     QTableWidget* m_grille;
     QList<int> m_pourcents;
 };
+// Opens the current row on Enter or Return, as a click on it would.
+class EntreeSurLigne : public QObject {
+public:
+    EntreeSurLigne(QAbstractItemView* vue, std::function<void(int ligne)> ouvrir)
+        : QObject(vue)
+        , m_vue(vue)
+        , m_ouvrir(std::move(ouvrir)) {
+        vue->installEventFilter(this);
+    }
+
+    bool eventFilter(QObject* objet, QEvent* evenement) override {
+        if (objet == m_vue && evenement->type() == QEvent::KeyPress) {
+            const int touche = static_cast<QKeyEvent*>(evenement)->key();
+            const QModelIndex courant = m_vue->currentIndex();
+            // Without a current row, Enter goes on to the screen's default button.
+            if ((touche == Qt::Key_Return || touche == Qt::Key_Enter) && courant.isValid()) {
+                m_ouvrir(courant.row());
+                return true;
+            }
+        }
+        return QObject::eventFilter(objet, evenement);
+    }
+
+private:
+    QAbstractItemView* m_vue;
+    std::function<void(int ligne)> m_ouvrir;
+};
 } // namespace
 
 void preparerGrille(QTableWidget* grille, const QStringList& entetes, const QList<int>& pourcents) {
@@ -61,13 +89,61 @@ void surClicGrille(QTableWidget* grille, QObject* contexte, std::function<void(i
                      [clic](int ligne, int) { clic(ligne); });
     QObject::connect(grille->horizontalHeader(), &QHeaderView::sectionClicked, contexte,
                      [clic](int) { clic(-1); });
+    entreeOuvreLaLigne(grille, std::move(clic));
+}
+
+void entreeOuvreLaLigne(QAbstractItemView* vue, std::function<void(int ligne)> ouvrir) {
+    new EntreeSurLigne(vue, std::move(ouvrir));
+}
+
+namespace {
+// "Header : words" for each column that has words, joined by commas.
+QString phraseDesCellules(const QStringList& entetes, const QStringList& mots) {
+    QStringList parties;
+    for (int c = 0; c < mots.size(); ++c) {
+        if (mots[c].isEmpty())
+            continue;
+        const QString entete = c < entetes.size() ? entetes[c] : QString();
+        parties << (entete.isEmpty() ? mots[c] : entete + QStringLiteral(" : ") + mots[c]);
+    }
+    return parties.join(QStringLiteral(", "));
+}
+
+QStringList entetes(const QAbstractItemModel* modele) {
+    QStringList textes;
+    for (int c = 0; c < modele->columnCount(); ++c)
+        textes << modele->headerData(c, Qt::Horizontal).toString();
+    return textes;
+}
+} // namespace
+
+QString phraseLigne(const QAbstractItemView* vue, int ligne) {
+    const QAbstractItemModel* modele = vue->model();
+    QStringList mots;
+    for (int c = 0; c < modele->columnCount(); ++c) {
+        const QModelIndex cellule = modele->index(ligne, c);
+        const QString accessible = cellule.data(Qt::AccessibleTextRole).toString();
+        mots << (accessible.isEmpty() ? cellule.data(Qt::DisplayRole).toString() : accessible);
+    }
+    return phraseDesCellules(entetes(modele), mots);
+}
+
+void decrireLigne(QTableWidget* grille, int ligne) {
+    const QString phrase = phraseLigne(grille, ligne);
+    for (int c = 0; c < grille->columnCount(); ++c) {
+        if (QTableWidgetItem* cellule = grille->item(ligne, c))
+            cellule->setData(Qt::AccessibleDescriptionRole, phrase);
+    }
 }
 
 void remplirLigne(QTableWidget* grille, int ligne, const QStringList& cellules, qint32 id,
                   const QVariant& id2) {
+    // The sentence goes on each cell before it joins the grid: no change to signal afterwards.
+    const QString phrase = phraseDesCellules(entetes(grille->model()), cellules);
     for (int c = 0; c < cellules.size(); ++c) {
         auto* cellule = new QTableWidgetItem(cellules[c]);
         cellule->setTextAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+        cellule->setData(Qt::AccessibleDescriptionRole, phrase);
         if (c == 0) {
             cellule->setData(kRoleId, id);
             if (id2.isValid())

@@ -63,6 +63,10 @@ EntreeMenu::EntreeMenu(int index, const QString& legende, const QString& infobul
     setFixedSize(dessin == Dessin::Quitter ? kTailleQuitter : kTailleEntree);
     setToolTip(infobulle);
     setCursor(Qt::PointingHandCursor);
+    // Reached by Tab and told by name: the quit entry has no caption but its tooltip.
+    setFocusPolicy(Qt::TabFocus);
+    setAccessibleName(legende.isEmpty() ? infobulle : legende);
+    setAccessibleDescription(infobulle);
     m_legende->setToolTip(infobulle);
     m_legende->setAttribute(Qt::WA_TranslucentBackground);
     m_legende->adjustSize();
@@ -94,13 +98,41 @@ void EntreeMenu::setImageVisible(bool visible) {
 }
 
 void EntreeMenu::paintEvent(QPaintEvent*) {
-    if (!m_imageVisible)
-        return;
     QPainter g(this);
-    const qreal ratio = devicePixelRatioF();
-    g.drawPixmap(0, 0,
-                 m_dessin == Dessin::Quitter ? dessinerBoutonQuitter(size(), ratio)
-                                             : dessinerBoutonMenu(size(), m_enfonce, ratio));
+    if (m_imageVisible) {
+        const qreal ratio = devicePixelRatioF();
+        g.drawPixmap(0, 0,
+                     m_dessin == Dessin::Quitter ? dessinerBoutonQuitter(size(), ratio)
+                                                 : dessinerBoutonMenu(size(), m_enfonce, ratio));
+    }
+    // The entry that has the keyboard is outlined, on either look.
+    if (hasFocus()) {
+        g.setPen(
+            QPen(m_imageVisible ? QColor(0x15, 0x36, 0x5c) : QColor(Qt::white), 1, Qt::DashLine));
+        g.drawRect(rect().adjusted(2, 2, -3, -3));
+    }
+}
+
+void EntreeMenu::keyPressEvent(QKeyEvent* evenement) {
+    switch (evenement->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Space:
+        emit imageCliquee(m_index);
+        return;
+    default:
+        QWidget::keyPressEvent(evenement);
+    }
+}
+
+void EntreeMenu::focusInEvent(QFocusEvent* evenement) {
+    QWidget::focusInEvent(evenement);
+    update();
+}
+
+void EntreeMenu::focusOutEvent(QFocusEvent* evenement) {
+    QWidget::focusOutEvent(evenement);
+    update();
 }
 
 void EntreeMenu::mousePressEvent(QMouseEvent* evenement) {

@@ -459,8 +459,8 @@ void TestPortes::aspectAlternatif() {
     Ecran* e = ouvrirPorte(0);
     QCOMPARE(enfant<QLabel>(e, "LblTitre")->text(),
              QStringLiteral("Centrales Bravena Pass / Bravena HF"));
-    QCOMPARE(caseACocher(e, "ChkProx")->text(), QStringLiteral("Centrale Bravena Pass"));
-    QCOMPARE(caseACocher(e, "ChkHF")->text(), QStringLiteral("Centrale Bravena HF"));
+    QCOMPARE(caseACocher(e, "ChkProx")->text(), QStringLiteral("Centrale Bravena &Pass"));
+    QCOMPARE(caseACocher(e, "ChkHF")->text(), QStringLiteral("Centrale Bravena &HF"));
     QTest::mouseClick(bouton(e, "CmdRetour"), Qt::LeftButton);
     QCOMPARE(enfant<QGroupBox>(ecranCourant(), "FraPortes")->title(),
              QStringLiteral("Centrales Bravena Pass / Bravena HF"));
