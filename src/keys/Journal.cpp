@@ -16,13 +16,15 @@ struct Sorte {
     const char* libelle;
 };
 
-const std::array<Sorte, 6> kSortes{{
+const std::array<Sorte, 7> kSortes{{
     {Aboutissement::Programmee, "PROGRAMMEE", "Programmée et vérifiée"},
     {Aboutissement::EchecEcriture, "ECHEC_ECRITURE", "Échec d'écriture"},
     {Aboutissement::EcartVerification, "ECART_VERIFICATION", "Vérification différente"},
     {Aboutissement::LimiteDix, "LIMITE_DIX", "Refusée : plus de dix portes"},
     {Aboutissement::RefusBase, "REFUS_BASE", "Refusée par la base de données"},
     {Aboutissement::RemplacementRefuse, "REMPLACEMENT_REFUSE", "Remplacement refusé"},
+    {Aboutissement::Interrompue, "INTERROMPUE",
+     "Interrompue : la clé peut porter les nouveaux codes"},
 }};
 
 const Sorte& sorte(Aboutissement a) {

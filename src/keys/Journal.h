@@ -22,6 +22,8 @@ enum class Aboutissement {
     LimiteDix,          // the key would have held more than ten door codes: nothing written
     RefusBase,          // the key was written but the database refused its row
     RemplacementRefuse, // the person refused to replace the recorded key
+    Interrompue,        // the screen was left once the write had reached the key: it may hold
+                        // the new codes, and no key row says so
 };
 
 // The code stored in `RESULTAT`, and back (nothing for a code this version does not know).

@@ -253,9 +253,7 @@ void PTV0007::enregistrer() {
     m_cycle->arreter();
     // A refused write leaves the cycle stopped: the person leaves with "Retour" and opens the key
     // again.
-    if (!ecrireCodes())
-        return;
-    enregistrerEnBase();
+    ecrireCodes([this] { enregistrerEnBase(); });
 }
 
 void PTV0007::enregistrerEnBase() {
@@ -295,6 +293,12 @@ void PTV0007::choixActifs(bool actifs) {
     ui->cmdAutorisations->setEnabled(actifs);
     if (!actifs)
         ui->CmdSupprimerCle->setEnabled(false);
+}
+
+void PTV0007::saisiesActives(bool actives) {
+    // They come back once the key is taken off; only "Retour" stays usable meanwhile.
+    if (!actives)
+        choixActifs(false);
 }
 
 void PTV0007::completerJournal(journal::Entree& entree) const {

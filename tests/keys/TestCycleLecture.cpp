@@ -99,10 +99,12 @@ void TestCycleLecture::creer(SorteEcranCle sorte) {
 
 CycleLecture::Ecriture TestCycleLecture::tickEtEcriture() {
     std::optional<CycleLecture::Ecriture> resultat;
-    m_ecran.surEnPlace = [&] { resultat = m_cycle->EcritCanons(); };
+    m_ecran.surEnPlace = [&] {
+        m_cycle->ecrire([&](CycleLecture::Ecriture ecriture) { resultat = ecriture; });
+    };
     m_cycle->tick();
     m_ecran.surEnPlace = {};
-    return resultat.value_or(CycleLecture::Ecriture::Abandonnee);
+    return resultat.value_or(CycleLecture::Ecriture::Refusee);
 }
 
 void TestCycleLecture::aideAChaqueEtape_data() {
@@ -441,11 +443,13 @@ void TestCycleLecture::ecritureRefusee() {
     else if (panne == "relecture")
         m_lien->ecritureGardee = false;
     if (panne == "retrait") {
+        std::optional<CycleLecture::Ecriture> resultat;
         m_ecran.surEnPlace = [&] {
             m_lien->cle.reset();
-            QCOMPARE(m_cycle->EcritCanons(), CycleLecture::Ecriture::Refusee);
+            m_cycle->ecrire([&](CycleLecture::Ecriture ecriture) { resultat = ecriture; });
         };
         m_cycle->tick();
+        QCOMPARE(resultat, std::optional(CycleLecture::Ecriture::Refusee));
     } else {
         QCOMPARE(tickEtEcriture(), CycleLecture::Ecriture::Refusee);
     }
