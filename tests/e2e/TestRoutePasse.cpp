@@ -5,6 +5,7 @@
 // the screens left while a tick waits.
 #include "BancSerie.h"
 #include "EnvironnementTest.h"
+#include "PassageCycle.h"
 #include "PiloteEcrans.h"
 #include "SiteTest.h"
 #include "SortesCles.h"
@@ -33,7 +34,12 @@ constexpr int kColonneActif = 2;
 void cliquer(QWidget* e, const char* nom) {
     auto* b = enfant<QPushButton>(e, nom);
     QVERIFY2(b && b->isEnabled(), nom);
+    // A key screen's button may start an exchange with the programmer, answered by signal.
+    std::weak_ptr<CycleLecture> suivi;
+    if (auto* ecran = qobject_cast<EcranCle*>(e))
+        suivi = ecran->cycle().weak_from_this();
     QTest::mouseClick(b, Qt::LeftButton);
+    QVERIFY(attendreRepos(suivi));
 }
 
 void cliquerCellule(QTableWidget* grille, int ligne, int col) {
@@ -148,7 +154,7 @@ PTV0009* TestRoutePasse::ouvrirDepuisLaListe(qint32 idPass) {
 void TestRoutePasse::attendreTicks(const std::function<bool()>& fait, int ticks) {
     for (int i = 0; i < ticks && !fait(); ++i) {
         if (PTV0009* e = ecranPasse())
-            e->cycle().tick();
+            passer(e->cycle());
         QTest::qWait(0);
     }
     QVERIFY2(fait(), qPrintable(ecranPasse() ? aide() : nomEcranCourant()));
@@ -302,10 +308,10 @@ void TestRoutePasse::aideAvantLaCle() {
     auto cle = poser("mifare", "0A0B0C0D");
     // No name, then no door: the key on the programmer is not taken up.
     attendreTicks([&] { return aide() == "Veuillez entrer un nom pour cette clé pass"; });
-    ecran->cycle().tick();
+    passer(ecran->cycle());
     QCOMPARE(enfant<QLineEdit>(ecran, "TxtSerGrav")->text(), QString());
     taper(enfant<QLineEdit>(ecran, "TxtNom"), "Gardien");
-    ecran->cycle().tick();
+    passer(ecran->cycle());
     QCOMPARE(aide(), QString("Veuillez sélectionner les portes pour cette clé pass"));
     QCOMPARE(ecran->cycle().derniereCleLue(), QString());
     cocher("Hall");
@@ -315,7 +321,7 @@ void TestRoutePasse::aideAvantLaCle() {
     m_emulateur->retirerCle();
     attendreTicks([&] { return aide() == "Veuillez poser une clé sur le programmateur..."; });
     m_emulateur->poserCle(cle);
-    ecran->cycle().tick();
+    passer(ecran->cycle());
     QCOMPARE(aide(), QString("Veuillez poser une clé sur le programmateur..."));
 }
 
@@ -469,7 +475,7 @@ void TestRoutePasse::quitteePendantLaPause() {
         QVERIFY(garde->cycle().tickEnCours());
         QTest::keyClick(garde, Qt::Key_Escape);
     });
-    ecran->cycle().tick();
+    passer(ecran->cycle());
     QTRY_VERIFY(!garde);
     QCOMPARE(nomEcranCourant(), QString("PTV0008"));
     QCOMPARE(m_emulateur->contenuCle(*cle), QString("canons : aucun"));

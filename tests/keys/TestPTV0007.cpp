@@ -3,6 +3,7 @@
 // from the search screen, and the screen left while a tick waits.
 #include "BancSerie.h"
 #include "EnvironnementTest.h"
+#include "PassageCycle.h"
 #include "SiteTest.h"
 #include "SortesCles.h"
 
@@ -158,17 +159,17 @@ void TestPTV0007::nouvelleCleProgrammeeEtEnregistree() {
     QCOMPARE(liste->itemText(0), QString("Choisissez une autorisation"));
     QCOMPARE(liste->itemText(1), QString("Gardien"));
 
-    m_ecran->cycle().tick();
+    passer(m_ecran->cycle());
     auto* aide = enfant<QLabel>("lblAide");
     QCOMPARE(aide->text(), QString("Veuillez choisir ou créer une autorisation"));
     QCOMPARE(enfant<QLabel>("ImgProgrammateur")->property("image").toString(), QString("FeuVert"));
     choisir("Résidents");
     QVERIFY(enfant<QGroupBox>("fraCle")->isVisible());
-    m_ecran->cycle().tick();
+    passer(m_ecran->cycle());
     QCOMPARE(aide->text(), QString("Veuillez poser une clé sur le programmateur..."));
 
     auto cle = poser("0A0B0C0D", "mifare", 3, {"33333333"});
-    m_ecran->cycle().tick();
+    passer(m_ecran->cycle());
     QVERIFY(m_env->dialogues.messages.isEmpty());
     QTRY_VERIFY(!m_ecran);
     QCOMPARE(nomEcranCourant(), QString("PTV0006"));
@@ -243,11 +244,11 @@ void TestPTV0007::refusAvantEcriture() {
     const qint32 voisin = site::appartement(memeCage ? m_cage : site::cage(ailleurs), "B2");
     site::cle(voisin, autreSerie, m_autoris);
     QVERIFY(ouvrir(0));
-    m_ecran->cycle().tick();
+    passer(m_ecran->cycle());
     choisir("Résidents");
     auto cle = poser("0A0B0C0D");
     const QString avant = m_emulateur->contenuCle(*cle);
-    m_ecran->cycle().tick();
+    passer(m_ecran->cycle());
     if (message.isEmpty()) {
         QTRY_VERIFY(!m_ecran);
         QCOMPARE(compter("SELECT COUNT(*) FROM Cles WHERE SERIALGRAVE = ?", {autreSerie}), 2);
@@ -265,10 +266,10 @@ void TestPTV0007::refusAvantEcriture() {
 void TestPTV0007::baseRefusantLaLigne() {
     QVERIFY(EnvironnementTest::refuserDansLaBase("Cles", "INSERT", "disque plein"));
     QVERIFY(ouvrir(0));
-    m_ecran->cycle().tick();
+    passer(m_ecran->cycle());
     choisir("Résidents");
     auto cle = poser("0A0B0C0D");
-    m_ecran->cycle().tick();
+    passer(m_ecran->cycle());
     QCOMPARE(m_env->dialogues.messages.size(), 1);
     QVERIFY(m_env->dialogues.messages.constFirst().texte.contains("disque plein"));
     QVERIFY(m_env->dialogues.messages.constFirst().texte.startsWith(
@@ -282,9 +283,9 @@ void TestPTV0007::baseRefusantLaLigne() {
     QVERIFY(m_ecran->cycle().actif());
     QVERIFY(EnvironnementTest::accepterDansLaBase("Cles"));
     m_emulateur->retirerCle();
-    m_ecran->cycle().tick();
+    passer(m_ecran->cycle());
     m_emulateur->poserCle(cle);
-    m_ecran->cycle().tick();
+    passer(m_ecran->cycle());
     QTRY_VERIFY(!m_ecran);
     QCOMPARE(compter("SELECT COUNT(*) FROM Cles WHERE SERIALGRAVE = '0A0B0C0D'"), 1);
     QCOMPARE(m_emulateur->contenuCle(*cle), QString("canons : 0:11111111 1:22222222"));
@@ -292,14 +293,14 @@ void TestPTV0007::baseRefusantLaLigne() {
 
 void TestPTV0007::ecritureEchoueeRienNEstEnregistre() {
     QVERIFY(ouvrir(0));
-    m_ecran->cycle().tick();
+    passer(m_ecran->cycle());
     choisir("Résidents");
     auto cle = poser("0A0B0C0D", "mifare", 3, {"30000001", "30000002", "30000003", "30000004"});
     {
         const auto verrou = m_emulateur->verrouiller();
         cle->definirLectureSeule(57);
     }
-    m_ecran->cycle().tick();
+    passer(m_ecran->cycle());
     QCOMPARE(m_env->dialogues.textes(),
              QStringList{"Erreur d'écriture sur la clé 0A0B0C0D, veuillez réessayer !"});
     QCOMPARE(m_env->dialogues.messages.constFirst().icone, Icone::Aucune);
@@ -340,7 +341,7 @@ void TestPTV0007::ecranQuittePendantUneAttente() {
     QFETCH(QString, comment);
     QVERIFY(ouvrir(0));
     m_ecran->show();
-    m_ecran->cycle().tick();
+    passer(m_ecran->cycle());
     choisir("Résidents");
     auto cle = poser("0A0B0C0D");
     const QString avant = m_emulateur->contenuCle(*cle);
@@ -356,7 +357,7 @@ void TestPTV0007::ecranQuittePendantUneAttente() {
     m_emulateur->effacerJournal();
     PTV0007* ecran = m_ecran;
     std::weak_ptr<CycleLecture> cycle = ecran->cycle().shared_from_this();
-    ecran->cycle().tick();
+    passer(ecran->cycle());
     QTRY_VERIFY(!m_ecran);
     QVERIFY(cycle.expired());
     QCOMPARE(m_emulateur->nombreRequetes(9), 0); // no WriteBlock
@@ -386,9 +387,9 @@ void TestPTV0007::captures() {
         QSKIP("PORTIVA_CAPTURES names no folder");
     QVERIFY(ouvrir(0));
     m_ecran->show();
-    m_ecran->cycle().tick();
+    passer(m_ecran->cycle());
     choisir("Résidents");
-    m_ecran->cycle().tick();
+    passer(m_ecran->cycle());
     QVERIFY(QTest::qWaitForWindowExposed(m_ecran));
     QVERIFY(m_ecran->grab().save(dossier + "/PTV0007-nouvelle-cle.png"));
     m_ecran->close();

@@ -274,11 +274,13 @@ void TestPTV0016::cibleAtteintePasseLesAppartements() {
     cliquer("CmdSuivant");
     // A2 has 2 keys, A3 has 1: a target of 2 moves on from A2 to A3 and stops there.
     QTest::keyClicks(cible, "2");
+    QTest::keyClick(cible, Qt::Key_Return);
     QCOMPARE(texte("LabNbAppart"), QString("3/3"));
     QVERIFY(m_env->dialogues.messages.isEmpty());
     // A target the last apartment reaches ends the stairwell.
     cible->clear();
     QTest::keyClicks(cible, "1");
+    QTest::keyClick(cible, Qt::Key_Return);
     QCOMPARE(m_env->dialogues.textes(), QStringList{"Programmation terminée pour cette cage !"});
     QCOMPARE(m_env->dialogues.messages.constFirst().icone, Icone::Avertissement);
     QCOMPARE(enfant<QComboBox>("CmbResidence")->currentIndex(), 0);
