@@ -248,7 +248,8 @@ void LienImmediat::fermerSiLibre() {
 std::unique_ptr<LienAsynchrone> lienAsynchrone(std::unique_ptr<LienCles> lien) {
     if (lien->bloquant())
         return std::make_unique<LienFil>(std::move(lien));
-    return std::make_unique<LienImmediat>(std::move(lien));
+    const bool differe = lien->repondDiffere();
+    return std::make_unique<LienImmediat>(std::move(lien), differe);
 }
 
 std::unique_ptr<LienAsynchrone> nouveauLienAsynchrone() {

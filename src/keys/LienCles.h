@@ -51,6 +51,9 @@ public:
 
     // Whether the link blocks on a line: it then runs on a thread of its own (LienFil).
     virtual bool bloquant() const { return false; }
+    // A link that does not block answers within the request, or at the next turn of events when
+    // this holds (a test's link standing for the program's).
+    virtual bool repondDiffere() const { return false; }
     // Called on the link's own thread before its first request.
     virtual void preparer() {}
     // From any thread: the request under way ends soon and no port opens any more.

@@ -37,6 +37,12 @@ public:
     QList<double> pauses;
     // Runs during each pause, as the interface does (a button pressed, the screen left).
     std::function<void(double)> pendantPause;
+    // Answers at the next turn of events, by signal, as the program's link does.
+    bool differe = false;
+    // Runs before each block write.
+    std::function<void()> avantEcriture;
+
+    bool repondDiffere() const override { return differe; }
 
     bool verifierProgrammateur() override {
         ++verifications;
@@ -76,6 +82,8 @@ public:
         return hfEcrit;
     }
     bool ecrireCanons(const QString&, int, const ListeCanons& liste) override {
+        if (avantEcriture)
+            avantEcriture();
         ecritures.append(liste);
         if (canonsEcrits && ecritureGardee)
             memoire = liste;
