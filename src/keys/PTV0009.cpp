@@ -253,6 +253,10 @@ void PTV0009::finPassage() {
 
 void PTV0009::saisiesActives(bool actives) {
     m_saisiesBloquees = !actives;
+    // The keyboard stays on the screen: a disabled button would hand it to the next one, and
+    // Enter held down would then press "Retour".
+    if (!actives && ui->CmdEnregistrer->hasFocus())
+        setFocus(Qt::OtherFocusReason);
     for (QWidget* saisie :
          {static_cast<QWidget*>(ui->CmdEnregistrer), static_cast<QWidget*>(ui->TxtNom),
           static_cast<QWidget*>(ui->MsgPassElt), static_cast<QWidget*>(ui->CmdSupprimer)})
