@@ -53,12 +53,16 @@ public:
     std::function<void(Presence)> apresIdentification;
     std::function<void()> avantIdentification;
 
+    // The link runs on a thread of its own: the hooks, which touch the screen and the
+    // emulator's key, run in the interface's thread.
     Presence identifier(CleLue& cle) override {
         if (avantIdentification)
-            avantIdentification();
+            QMetaObject::invokeMethod(qApp, avantIdentification, Qt::QueuedConnection);
         const Presence presence = LienProgrammateur::identifier(cle);
         if (apresIdentification)
-            apresIdentification(presence);
+            QMetaObject::invokeMethod(
+                qApp, [rappel = apresIdentification, presence] { rappel(presence); },
+                Qt::QueuedConnection);
         return presence;
     }
 };
