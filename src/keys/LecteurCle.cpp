@@ -32,8 +32,13 @@ LecteurCle::Resultat LecteurCle::lire(const QString& dossier) {
     // A fresh link for each read: nothing of an earlier read (key, programmer found) carries over.
     m_liaison = nouvelleLiaison();
     LiaisonSerie& liaison = *m_liaison;
-    if (!CheckProgrammer(liaison, dossier)) {
+    if (!ChercherProgrammateur(liaison)) {
         ClosePort(liaison);
+        return r;
+    }
+    if (MiseAJourAttendue(liaison, dossier)) {
+        ClosePort(liaison);
+        r.issue = Issue::MiseAJourRequise;
         return r;
     }
     const int identification = IdentifyKey(liaison, r.serie, r.type, r.couleur);
@@ -73,6 +78,11 @@ QString messageLecture(LecteurCle::Issue issue) {
         return LireTexte("MsgBox", "LireCleRefusee",
                          "Cette clé ne peut pas être programmée par Portiva :*/*"
                          "elle ne peut donc pas être enregistrée dans la base.");
+    case LecteurCle::Issue::MiseAJourRequise:
+        return LireTexte("MsgBox", "LireCleMiseAJour",
+                         "Le programmateur doit être mis à jour avant de lire une clé.*/*"
+                         "Ouvrez l'écran d'une clé, de programmation par lot ou d'une clé Pass : "
+                         "la mise à jour s'y fait. Puis recommencez.");
     }
     return {};
 }
