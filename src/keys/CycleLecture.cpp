@@ -435,7 +435,7 @@ bool CycleLecture::ecrire(std::function<void(Ecriture)> suite) {
                 [this, serie, type, liste, ecrit] {
                     if (!*ecrit)
                         refuserEcriture(journal::Aboutissement::EchecEcriture,
-                                        TexteErreurEcritureHf(serie));
+                                        TexteEcritureEntamee(TexteErreurEcritureHf(serie)));
                     else
                         ecrireCanons(type, liste);
                 });
@@ -454,7 +454,8 @@ void CycleLecture::ecrireCanons(int type, const ListeCanons& liste) {
         },
         [this, serie, type, liste, ecrit] {
             if (!*ecrit)
-                refuserEcriture(journal::Aboutissement::EchecEcriture, TexteErreurEcriture(serie));
+                refuserEcriture(journal::Aboutissement::EchecEcriture,
+                                TexteEcritureEntamee(TexteErreurEcriture(serie)));
             else
                 relire(type, liste);
         });
@@ -475,7 +476,7 @@ void CycleLecture::relire(int type, const ListeCanons& liste) {
         [this, serie, type, liste, lu, relu] {
             if (!*lu || !MemesCanons(liste, *relu, type)) {
                 refuserEcriture(journal::Aboutissement::EcartVerification,
-                                TexteErreurEcriture(serie));
+                                TexteEcritureEntamee(TexteErreurEcriture(serie)));
                 return;
             }
             m_canonsLus = tasserCanons(*relu);

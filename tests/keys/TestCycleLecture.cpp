@@ -421,10 +421,16 @@ void TestCycleLecture::ecritureRefusee_data() {
         << "echange" << 2 << TextePresenterCle("0A1B2C3D") << 0;
     QTest::newRow("clé retirée avant l'écriture")
         << "retrait" << 2 << TextePresenterCle("0A1B2C3D") << 0;
-    QTest::newRow("partie HF non écrite") << "hf" << 41 << TexteErreurEcritureHf("0A1B2C3D") << 0;
-    QTest::newRow("bloc non écrit") << "bloc" << 2 << TexteErreurEcriture("0A1B2C3D") << 1;
+    // Once a write went out, the key may already open doors: the message says so.
+    const QString aReposer = QStringLiteral(
+        "\rLa clé peut déjà ouvrir certaines portes : reposez-la sur le programmateur jusqu'à ce "
+        "qu'elle soit enregistrée.");
+    QTest::newRow("partie HF non écrite")
+        << "hf" << 41 << TexteErreurEcritureHf("0A1B2C3D") + aReposer << 0;
+    QTest::newRow("bloc non écrit")
+        << "bloc" << 2 << TexteErreurEcriture("0A1B2C3D") + aReposer << 1;
     QTest::newRow("relecture différente")
-        << "relecture" << 2 << TexteErreurEcriture("0A1B2C3D") << 1;
+        << "relecture" << 2 << TexteErreurEcriture("0A1B2C3D") + aReposer << 1;
 }
 
 void TestCycleLecture::ecritureRefusee() {

@@ -302,7 +302,9 @@ void TestPTV0007::ecritureEchoueeRienNEstEnregistre() {
     }
     passer(m_ecran->cycle());
     QCOMPARE(m_env->dialogues.textes(),
-             QStringList{"Erreur d'écriture sur la clé 0A0B0C0D, veuillez réessayer !"});
+             QStringList{"Erreur d'écriture sur la clé 0A0B0C0D, veuillez réessayer !\rLa clé "
+                         "peut déjà ouvrir certaines portes : reposez-la sur le programmateur "
+                         "jusqu'à ce qu'elle soit enregistrée."});
     QCOMPARE(m_env->dialogues.messages.constFirst().icone, Icone::Aucune);
     QVERIFY(m_ecran);
     QVERIFY(!m_ecran->cycle().actif());
