@@ -237,6 +237,33 @@ store::Resultat<QList<Entree>> historiqueAppartement(qint32 idAppart) {
     return lire(QStringLiteral("IDAPPART = ?"), {idAppart});
 }
 
+store::Resultat<QStringList> tentativesNonEnregistrees(qint32 idAppart) {
+    const auto entrees = historiqueAppartement(idAppart);
+    if (!entrees)
+        return entrees.refus();
+    const QStringList peutEtreEcrites{codeAboutissement(Aboutissement::EchecEcriture),
+                                      codeAboutissement(Aboutissement::EcartVerification),
+                                      codeAboutissement(Aboutissement::Interrompue),
+                                      codeAboutissement(Aboutissement::RefusBase)};
+    QStringList vues;
+    QStringList series;
+    for (const Entree& e : *entrees) {
+        // Rows come latest first: only a serial's last attempt counts.
+        if (e.serie.isEmpty() || vues.contains(e.serie))
+            continue;
+        vues.append(e.serie);
+        if (!peutEtreEcrites.contains(e.resultat))
+            continue;
+        store::Requete cle(QStringLiteral("SELECT COUNT(*) AS N FROM Cles WHERE SERIALGRAVE = ?"),
+                           {e.serie});
+        if (!cle.ok() || !cle.suivant())
+            return store::refusBase(cle.erreur());
+        if (cle.entier(QStringLiteral("N")) == 0)
+            series.append(e.serie);
+    }
+    return series;
+}
+
 store::Resultat<QList<Entree>> journalResidence(qint32 idRes) {
     return lire(QStringLiteral("IDRES = ?"), {idRes}, "ASC");
 }

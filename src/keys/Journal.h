@@ -78,6 +78,10 @@ store::Resultat<QList<Entree>> historiqueCle(qint32 idCle, const QString& serie)
 store::Resultat<QList<Entree>> historiquePass(qint32 idPass, const QString& serie);
 // Every row of the keys of an apartment.
 store::Resultat<QList<Entree>> historiqueAppartement(qint32 idAppart);
+// The serials of the apartment whose last attempt failed once the write may have reached the key
+// (a write refused or read back different, cut off, or not recorded by the database) and that no
+// key row holds: keys that may open doors without being recorded. Latest first.
+store::Resultat<QStringList> tentativesNonEnregistrees(qint32 idAppart);
 // Every row of a residence's keys, oldest first (the export's order).
 store::Resultat<QList<Entree>> journalResidence(qint32 idRes);
 
