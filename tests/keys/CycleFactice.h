@@ -41,14 +41,23 @@ public:
     bool differe = false;
     // Runs before each block write.
     std::function<void()> avantEcriture;
+    // Runs as each request starts, with its name: "verification", "identification", "lecture",
+    // "smuc", "pause", "ecriture".
+    std::function<void(const QString&)> surDemande;
+    void demande(const char* nom) {
+        if (surDemande)
+            surDemande(QString::fromLatin1(nom));
+    }
 
     bool repondDiffere() const override { return differe; }
 
     bool verifierProgrammateur() override {
+        demande("verification");
         ++verifications;
         return programmateur;
     }
     Presence identifier(CleLue& lue) override {
+        demande("identification");
         ++identifications;
         if (!programmateur)
             return Presence::SansProgrammateur;
@@ -62,6 +71,7 @@ public:
         return zoneLisible;
     }
     bool lireCanons(const QString&, int, const QByteArray&, ListeCanons& liste) override {
+        demande("lecture");
         ++lecturesCanons;
         if (!canonsLisibles)
             return false;
@@ -71,6 +81,7 @@ public:
         return true;
     }
     bool lireCodeSmuc(const QString&, int, QString& code) override {
+        demande("smuc");
         code = smucLisible ? smuc : QString();
         return smucLisible;
     }
@@ -84,6 +95,7 @@ public:
     bool ecrireCanons(const QString&, int, const ListeCanons& liste) override {
         if (avantEcriture)
             avantEcriture();
+        demande("ecriture");
         ecritures.append(liste);
         if (canonsEcrits && ecritureGardee)
             memoire = liste;
@@ -91,6 +103,7 @@ public:
     }
     void fermer() override { ++fermetures; }
     void pause(double secondes) override {
+        demande("pause");
         pauses.append(secondes);
         if (pendantPause)
             pendantPause(secondes);
