@@ -53,6 +53,10 @@ protected:
     // also when one of its ticks is waiting.
     void closeEvent(QCloseEvent* evenement) override;
 
+    // Ends the cycle as the screen is left: a write that reached the key without an outcome
+    // gets its journal row ("interrompue").
+    void terminerCycle();
+
     // EcranCycle
     void afficherAide(const QString& texte) override;
     void afficherFeu(bool trouve) override;
@@ -64,7 +68,6 @@ protected:
     ElementsCle m_elements;
 
 private:
-    void terminerCycle();
     // A journal row of the attempt on the current key, as far as the cycle knows it.
     journal::Entree entreeCourante(journal::Aboutissement aboutissement) const;
 

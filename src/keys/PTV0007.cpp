@@ -202,8 +202,7 @@ void PTV0007::supprimer() {
 }
 
 void PTV0007::quitter() {
-    m_cycle->abandonner();
-    curseurOccupe(false);
+    terminerCycle();
     const bool versRecherche = etat().OrigineEcranCle == kOrigineRecherche &&
                                Navigation::instance().connait(ecrans::kRecherche);
     Navigation::instance().remplacer(this,

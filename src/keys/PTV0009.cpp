@@ -307,8 +307,7 @@ void PTV0009::supprimer() {
 }
 
 void PTV0009::quitter() {
-    m_cycle->abandonner();
-    curseurOccupe(false);
+    terminerCycle();
     etat().IdPass = 0;
     Navigation::instance().remplacer(this, ecrans::kClesPass);
 }

@@ -24,7 +24,9 @@
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTest>
+
 #include <QTimer>
+#include <atomic>
 
 using progsim::DescriptionCle;
 
@@ -61,6 +63,8 @@ private slots:
     void cleOuverteDepuisLaRecherche();
     void ecranQuittePendantUneAttente_data();
     void ecranQuittePendantUneAttente();
+    void ecranQuittePendantLEcriture_data();
+    void ecranQuittePendantLEcriture();
     void supprimerLaCle();
     void captures();
 
@@ -330,6 +334,58 @@ void TestPTV0007::cleOuverteDepuisLaRecherche() {
     QTest::mouseClick(enfant<QPushButton>("CmdRetourUneCle"), Qt::LeftButton);
     QTRY_VERIFY(!m_ecran);
     QCOMPARE(nomEcranCourant(), QString("PTV0006"));
+}
+
+void TestPTV0007::ecranQuittePendantLEcriture_data() {
+    ecranQuittePendantUneAttente_data();
+}
+
+// Left once the first block went to the key (the emulator at line speed, so the write is still
+// under way): no key row, a journal row saying the write was cut off, the port closed.
+void TestPTV0007::ecranQuittePendantLEcriture() {
+    QFETCH(QString, comment);
+    QVERIFY(ouvrir(0));
+    m_ecran->show();
+    passer(m_ecran->cycle());
+    choisir("Résidents");
+    poser("0A0B0C0D");
+    m_emulateur->definirCadence(true);
+    QObject contexte;
+    std::atomic<bool> parti = false;
+    m_emulateur->definirTrace([&](const QString& ligne) {
+        if (!ligne.startsWith("<- WriteBlock") || parti.exchange(true))
+            return;
+        QMetaObject::invokeMethod(
+            &contexte,
+            [&] {
+                if (!m_ecran)
+                    return;
+                QVERIFY(m_ecran->cycle().ecritureEntamee());
+                if (comment == "retour")
+                    QTest::mouseClick(enfant<QPushButton>("CmdRetourUneCleBas"), Qt::LeftButton);
+                else if (comment == "echap")
+                    QTest::keyClick(m_ecran, Qt::Key_Escape);
+                else
+                    Navigation::instance().fermerEcrans();
+            },
+            Qt::QueuedConnection);
+    });
+    passer(m_ecran->cycle());
+    QTRY_VERIFY(!m_ecran);
+    m_emulateur->definirTrace({});
+    QVERIFY(parti);
+    QCOMPARE(compter("SELECT COUNT(*) FROM Cles"), 0);
+    store::Requete q("SELECT RESULTAT, IDAPPART, ECRAN FROM JournalCles WHERE SERIAL = '0A0B0C0D'");
+    QVERIFY(q.suivant());
+    QCOMPARE(q.texte("RESULTAT"), QString("INTERROMPUE"));
+    QCOMPARE(q.entier("IDAPPART"), m_appart);
+    QCOMPARE(q.texte("ECRAN"), QString("PTV0007"));
+    QVERIFY(!q.suivant());
+    QVERIFY(m_env->dialogues.messages.isEmpty());
+    // The port was closed: another link opens it.
+    LiaisonSerie autre;
+    QCOMPARE(OpenPort(autre, 1), 0);
+    ClosePort(autre);
 }
 
 void TestPTV0007::ecranQuittePendantUneAttente_data() {
