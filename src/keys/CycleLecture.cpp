@@ -504,13 +504,14 @@ void CycleLecture::refuserEcriture(journal::Aboutissement echec, const QString& 
 
 void CycleLecture::terminerEcriture(Ecriture ecriture) {
     m_etape = Etape::Enregistrement;
+    // The outcome is known: the screen records it, and leaving meanwhile cuts nothing off.
+    m_ecritureEntamee = false;
     const std::shared_ptr<CycleLecture> garde = shared_from_this();
     if (m_suiteEcriture) {
         const auto suite = std::move(m_suiteEcriture);
         m_suiteEcriture = {};
         suite(ecriture);
     }
-    m_ecritureEntamee = false;
     if (m_abandonne)
         return;
     if (m_finApresEcriture) {
