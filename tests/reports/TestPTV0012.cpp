@@ -581,6 +581,9 @@ void TestPTV0012::lireLaCle() {
     m_env->dialogues.effacer();
 
     enfant<QPushButton>(m_ecran, "CmdLireCle")->click();
+    // The read runs on the link's thread; its outcome comes back by signal.
+    QTRY_VERIFY_WITH_TIMEOUT(!m_ecran || enfant<QPushButton>(m_ecran, "CmdLireCle")->isEnabled(),
+                             60000);
 
     QVERIFY(m_ecran);
     QVERIFY(enfant<QPushButton>(m_ecran, "CmdLireCle")->isEnabled());
@@ -619,6 +622,9 @@ void TestPTV0012::lireLaCleProgrammateurAMettreAJour() {
     m_env->dialogues.effacer();
 
     enfant<QPushButton>(m_ecran, "CmdLireCle")->click();
+    // The read runs on the link's thread; its outcome comes back by signal.
+    QTRY_VERIFY_WITH_TIMEOUT(!m_ecran || enfant<QPushButton>(m_ecran, "CmdLireCle")->isEnabled(),
+                             60000);
 
     QCOMPARE(m_env->dialogues.messages.size(), 1);
     QVERIFY2(m_env->dialogues.messages.first().texte.startsWith(
@@ -636,6 +642,9 @@ void TestPTV0012::lireLaCleSansProgrammateur() {
     taper(champ("TxtAppart"), QStringLiteral("a"));
     m_env->dialogues.effacer();
     enfant<QPushButton>(m_ecran, "CmdLireCle")->click();
+    // The read runs on the link's thread; its outcome comes back by signal.
+    QTRY_VERIFY_WITH_TIMEOUT(!m_ecran || enfant<QPushButton>(m_ecran, "CmdLireCle")->isEnabled(),
+                             60000);
     QCOMPARE(m_env->dialogues.textes(), QStringList({"Le programmateur n'a pas été trouvé !"}));
     QVERIFY(champ("TxtNom_Serie")->text().isEmpty());
     QCOMPARE(champ("TxtAppart")->text(), QStringLiteral("a"));
