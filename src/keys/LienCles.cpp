@@ -8,7 +8,6 @@
 #include "programmer/Programmateur.h"
 #include "shell/Fichiers.h"
 
-#include <QCoreApplication>
 
 namespace {
 FabriqueLienCles& fabriqueInstallee() {
@@ -98,8 +97,7 @@ void LienProgrammateur::fermer() {
 }
 
 void LienProgrammateur::pause(double secondes) {
-    if (secondes <= 0)
-        QCoreApplication::processEvents();
-    else
+    // On the link's own thread: time passes on the line; there are no interface events to run.
+    if (secondes > 0)
         Pause(liaison(), secondes);
 }

@@ -46,7 +46,8 @@ public:
     // Writes the door-code list; true when written.
     virtual bool ecrireCanons(const QString& serie, int type, const ListeCanons& liste) = 0;
     virtual void fermer() = 0;
-    // Waits `secondes` with the user interface running (0: lets pending events run once).
+    // Lets `secondes` pass on the link (a test's link runs what the person does meanwhile). The
+    // key cycle's own pauses are timers of its asynchronous link (LienAsynchrone).
     virtual void pause(double secondes) = 0;
 
     // Whether the link blocks on a line: it then runs on a thread of its own (LienFil).
