@@ -66,6 +66,10 @@ QString TexteEnregistrementRefuse(const QString& erreur) {
 }
 
 CycleLecture::CycleLecture(SorteEcranCle sorte, EcranCycle& ecran, std::unique_ptr<LienCles> lien)
+    : CycleLecture(sorte, ecran, lienAsynchrone(std::move(lien))) {}
+
+CycleLecture::CycleLecture(SorteEcranCle sorte, EcranCycle& ecran,
+                           std::unique_ptr<LienAsynchrone> lien)
     : m_sorte(sorte)
     , m_ecran(&ecran)
     , m_lien(std::move(lien)) {
@@ -78,7 +82,6 @@ CycleLecture::CycleLecture(SorteEcranCle sorte, EcranCycle& ecran, std::unique_p
 
 CycleLecture::~CycleLecture() {
     m_minuteur.stop();
-    m_lien->fermer();
 }
 
 void CycleLecture::demarrer() {
@@ -94,9 +97,11 @@ void CycleLecture::abandonner() {
     m_minuteur.stop();
     m_abandonne = true;
     m_ecran = nullptr;
-    // A tick that waits still uses the port: it closes it when it ends.
-    if (!m_enCours)
-        m_lien->fermer();
+    // The suite of a refusal's message still shown is kept: the refusal gets its journal row.
+    if (m_etape != Etape::Enregistrement)
+        m_suiteEcriture = {};
+    m_finApresEcriture = {};
+    m_lien->abandonner();
 }
 
 void CycleLecture::reinitialiserCle() {
@@ -109,43 +114,90 @@ void CycleLecture::definirCanons(const QStringList& prox, const QStringList& hf)
     m_canonsHf = hf;
 }
 
-void CycleLecture::tick() {
-    if (m_enCours || m_abandonne)
+CycleLecture::Suite CycleLecture::reprise(Suite suite) {
+    return [this, faible = weak_from_this(), suite = std::move(suite)] {
+        // The screen may drop the machine during the continuation: it lives until it ends.
+        const std::shared_ptr<CycleLecture> garde = faible.lock();
+        if (!garde || m_abandonne)
+            return;
+        suite();
+        signalerFinPassage();
+    };
+}
+
+void CycleLecture::signalerFinPassage() {
+    if (!m_passageEnCours || m_abandonne || m_etape != Etape::Repos)
         return;
-    // The screen may drop the cycle during a wait of the tick: it lives until the tick ends.
-    const std::shared_ptr<CycleLecture> garde = shared_from_this();
-    m_enCours = true;
-    derouler();
-    m_enCours = false;
-    if (m_abandonne)
-        m_lien->fermer();
+    m_passageEnCours = false;
+    m_ecran->finPassage();
+}
+
+void CycleLecture::demander(Etape etape, LienAsynchrone::Travail travail, Suite suite) {
+    m_etape = etape;
+    m_lien->demander(std::move(travail), reprise(std::move(suite)));
+}
+
+void CycleLecture::patienter(double secondes, Suite suite) {
+    m_etape = Etape::Pause;
+    m_lien->pause(secondes, reprise(std::move(suite)));
+}
+
+void CycleLecture::repos() {
+    m_etape = Etape::Repos;
 }
 
 void CycleLecture::aide(const QString& texte) {
     m_ecran->afficherAide(texte);
 }
 
-void CycleLecture::derouler() {
-    if (!m_programmateurTrouve) {
-        m_programmateurTrouve = m_lien->verifierProgrammateur();
-        if (!voulu())
-            return;
-        m_ecran->afficherFeu(m_programmateurTrouve);
+void CycleLecture::tick() {
+    if (m_etape != Etape::Repos || m_abandonne)
+        return;
+    const std::shared_ptr<CycleLecture> garde = shared_from_this();
+    m_passageEnCours = true;
+    verifier();
+    signalerFinPassage();
+}
+
+void CycleLecture::verifier() {
+    if (m_programmateurTrouve) {
+        identifier();
+        return;
     }
+    auto trouve = std::make_shared<bool>(false);
+    demander(
+        Etape::Verification, [trouve](LienCles& lien) { *trouve = lien.verifierProgrammateur(); },
+        [this, trouve] {
+            m_programmateurTrouve = *trouve;
+            m_ecran->afficherFeu(m_programmateurTrouve);
+            identifier();
+        });
+}
+
+void CycleLecture::identifier() {
     if (m_sorte == SorteEcranCle::Passe) {
         const QString empechement = m_ecran->lectureEmpechee();
         if (!empechement.isEmpty()) {
             aide(empechement);
+            repos();
             return;
         }
     }
+    auto presence = std::make_shared<Presence>(Presence::SansProgrammateur);
+    auto lue = std::make_shared<CleLue>();
+    demander(
+        Etape::Identification,
+        [presence, lue](LienCles& lien) {
+            *presence = lien.identifier(*lue);
+            if (*presence == Presence::SansProgrammateur)
+                lien.fermer();
+        },
+        [this, presence, lue] { apresIdentification(*presence, *lue); });
+}
 
-    CleLue lue;
-    const Presence presence = m_lien->identifier(lue);
-    if (!voulu())
-        return;
+void CycleLecture::apresIdentification(Presence presence, const CleLue& lue) {
+    repos();
     if (presence == Presence::SansProgrammateur) {
-        m_lien->fermer();
         m_programmateurTrouve = false;
         arreter();
         m_ecran->afficherFeu(false);
@@ -189,99 +241,101 @@ void CycleLecture::derouler() {
         aide(aide::kSelectionnerAutorisation);
         return;
     }
-
-    if (!lireCle(lue))
-        return;
-    m_derniereCleLue = lue.serie;
-
-    if (m_sorte == SorteEcranCle::Lot) {
+    lireCle(lue, [this, lue] {
+        m_derniereCleLue = lue.serie;
+        if (m_sorte != SorteEcranCle::Lot) {
+            if (confirmerRemplacement(lue))
+                montrer(lue);
+            else
+                repos();
+            return;
+        }
         // A key programmed in batch replaces no key.
         m_cleRemplacee.clear();
         m_ecran->curseurOccupe(true);
         arreter();
         aide(aide::kEcritureEnCours);
-        m_lien->pause(kPauseEcritureLot);
-        if (!voulu())
-            return;
-    } else if (!confirmerRemplacement(lue)) {
-        return;
-    }
-
-    remplirCle(lue);
-    m_ecran->afficherCle(m_cle);
-
-    switch (m_sorte) {
-    case SorteEcranCle::Unique:
-        m_lien->pause(kPauseAvantEcriture);
-        if (voulu())
-            m_ecran->cleEnPlace();
-        return;
-    case SorteEcranCle::Passe:
-        m_lien->pause(kPauseAvantEcriture);
-        if (!voulu())
-            return;
-        aide(aide::kProgrammerPasse);
-        m_ecran->curseurOccupe(false);
-        return;
-    case SorteEcranCle::Lot:
-        m_ecran->cleEnPlace();
-        if (!voulu())
-            return;
-        m_ecran->curseurOccupe(false);
-        demarrer();
-        return;
-    }
+        patienter(kPauseEcritureLot, [this, lue] { montrer(lue); });
+    });
 }
 
-// Reads the key's door codes (and SMUC code); false when the tick is to end.
-bool CycleLecture::lireCle(const CleLue& lue) {
-    const bool pointeur = m_sorte != SorteEcranCle::Lot;
-    const auto finir = [&](const QString& texte) {
-        if (!voulu())
-            return false;
-        if (!texte.isEmpty())
-            aide(texte);
-        if (pointeur)
-            m_ecran->curseurOccupe(false);
-        return false;
-    };
-    if (pointeur) {
-        m_ecran->curseurOccupe(true);
-        m_lien->pause(0);
-        if (!voulu())
-            return false;
+// Reads the key's door codes (and SMUC code), then runs `suite`; a failed read ends the pass.
+void CycleLecture::lireCle(const CleLue& lue, Suite suite) {
+    if (m_sorte == SorteEcranCle::Lot) {
+        lireCanons(lue, std::move(suite));
+        return;
     }
-    QByteArray zone;
-    if (!m_lien->lireZoneCanons(lue.serie, lue.type, zone))
-        return finir(QString());
-    ListeCanons liste;
-    if (!m_lien->lireCanons(lue.serie, lue.type, zone, liste))
-        return finir(m_sorte == SorteEcranCle::Unique ? aide::kCanonsIllisibles : QString());
-    if (!voulu())
-        return false;
-    m_canonsLus = tasserCanons(liste);
-
-    m_cle.smuc.clear();
-    if (pointeur && porteCodeSmuc(lue.type)) {
-        QString code;
-        if (!m_lien->lireCodeSmuc(lue.serie, lue.type, code))
-            return finir(aide::kSmucIllisible);
-        if (!voulu())
-            return false;
-        m_cle.smuc = code;
-    }
-    return true;
+    m_ecran->curseurOccupe(true);
+    // The busy pointer shows before the reads start.
+    patienter(0, [this, lue, suite = std::move(suite)] { lireCanons(lue, suite); });
 }
 
-// Single and pass: asks before a recorded key is replaced by another; false when the tick ends.
+void CycleLecture::lireCanons(const CleLue& lue, Suite suite) {
+    auto zoneLue = std::make_shared<bool>(false);
+    auto lus = std::make_shared<bool>(false);
+    auto liste = std::make_shared<ListeCanons>();
+    demander(
+        Etape::Lecture,
+        [lue, zoneLue, lus, liste](LienCles& lien) {
+            QByteArray zone;
+            *zoneLue = lien.lireZoneCanons(lue.serie, lue.type, zone);
+            if (*zoneLue)
+                *lus = lien.lireCanons(lue.serie, lue.type, zone, *liste);
+        },
+        [this, lue, zoneLue, lus, liste, suite] {
+            if (!*zoneLue) {
+                finLectureRatee(QString());
+                return;
+            }
+            if (!*lus) {
+                finLectureRatee(m_sorte == SorteEcranCle::Unique ? aide::kCanonsIllisibles
+                                                                 : QString());
+                return;
+            }
+            m_canonsLus = tasserCanons(*liste);
+            m_cle.smuc.clear();
+            if (m_sorte != SorteEcranCle::Lot && porteCodeSmuc(lue.type)) {
+                lireSmuc(lue, suite);
+                return;
+            }
+            suite();
+        });
+}
+
+void CycleLecture::lireSmuc(const CleLue& lue, Suite suite) {
+    auto lu = std::make_shared<bool>(false);
+    auto code = std::make_shared<QString>();
+    demander(
+        Etape::Smuc,
+        [lue, lu, code](LienCles& lien) { *lu = lien.lireCodeSmuc(lue.serie, lue.type, *code); },
+        [this, lu, code, suite] {
+            if (!*lu) {
+                finLectureRatee(aide::kSmucIllisible);
+                return;
+            }
+            m_cle.smuc = *code;
+            suite();
+        });
+}
+
+void CycleLecture::finLectureRatee(const QString& texte) {
+    repos();
+    if (!texte.isEmpty())
+        aide(texte);
+    if (m_sorte != SorteEcranCle::Lot)
+        m_ecran->curseurOccupe(false);
+}
+
+// Single and pass: asks before a recorded key is replaced by another; false when the pass ends.
 bool CycleLecture::confirmerRemplacement(const CleLue& lue) {
     m_cleRemplacee.clear();
     const std::optional<QString> enregistree = m_ecran->serieEnregistree();
     if (!enregistree || *enregistree == lue.serie)
         return true;
+    const std::shared_ptr<CycleLecture> garde = shared_from_this();
     const Reponse reponse = dialogues().message(TexteRemplacement(*enregistree, lue.serie),
                                                 Icone::Question, Boutons::OuiNon);
-    if (!voulu())
+    if (m_abandonne)
         return false;
     if (reponse != Reponse::Oui) {
         m_ecran->remplacementRefuse(lue);
@@ -293,6 +347,45 @@ bool CycleLecture::confirmerRemplacement(const CleLue& lue) {
     return true;
 }
 
+void CycleLecture::montrer(const CleLue& lue) {
+    remplirCle(lue);
+    m_ecran->afficherCle(m_cle);
+
+    switch (m_sorte) {
+    case SorteEcranCle::Unique:
+        patienter(kPauseAvantEcriture, [this] { remettre([this] { repos(); }); });
+        return;
+    case SorteEcranCle::Passe:
+        patienter(kPauseAvantEcriture, [this] {
+            repos();
+            aide(aide::kProgrammerPasse);
+            m_ecran->curseurOccupe(false);
+        });
+        return;
+    case SorteEcranCle::Lot:
+        remettre([this] {
+            repos();
+            m_ecran->curseurOccupe(false);
+            demarrer();
+        });
+        return;
+    }
+}
+
+// Hands the key shown to the screen; `fin` ends the pass, after the write when the screen
+// started one.
+void CycleLecture::remettre(Suite fin) {
+    m_etape = Etape::Remise;
+    const std::shared_ptr<CycleLecture> garde = shared_from_this();
+    m_ecran->cleEnPlace();
+    if (m_abandonne)
+        return;
+    if (m_etape == Etape::Remise || m_etape == Etape::Repos)
+        fin();
+    else
+        m_finApresEcriture = std::move(fin);
+}
+
 void CycleLecture::remplirCle(const CleLue& lue) {
     m_cle.serie = lue.serie;
     m_cle.type = lue.type;
@@ -301,51 +394,132 @@ void CycleLecture::remplirCle(const CleLue& lue) {
     m_cle.plage = -1;
 }
 
-CycleLecture::Ecriture CycleLecture::EcritCanons() {
-    const auto refuser = [this](journal::Aboutissement echec, const QString& texte) {
-        m_echecEcriture = echec;
-        dialogues().message(texte, Icone::Aucune, Boutons::Ok);
-        return Ecriture::Refusee;
-    };
-    using journal::Aboutissement;
+// --- The write ---
+
+bool CycleLecture::ecrire(std::function<void(Ecriture)> suite) {
+    if (!peutEcrire())
+        return false;
+    m_suiteEcriture = std::move(suite);
+    m_ecritureEntamee = false;
     const QString serie = m_cle.serie;
-    Fusion fusion = FusionCanons(m_canonsLus, m_canonsProx);
-    if (!fusion.acceptee)
-        return refuser(Aboutissement::LimiteDix,
-                       TexteRefusDixCanons(fusion.dansCle, fusion.aEcrire));
-
-    CleLue relue;
-    const Presence presence = m_lien->identifier(relue);
-    if (m_abandonne)
-        return Ecriture::Abandonnee;
-    if (presence != Presence::Identifiee || relue.serie != serie)
-        return refuser(Aboutissement::EchecEcriture, TextePresenterCle(serie));
-
-    if (relue.type == kTypeRadio) {
-        const bool ecrit = m_lien->ecrireCodesHf(serie, relue.type, m_canonsHf, m_cleRemplacee);
-        if (m_abandonne)
-            return Ecriture::Abandonnee;
-        if (!ecrit)
-            return refuser(Aboutissement::EchecEcriture, TexteErreurEcritureHf(serie));
+    auto fusion = std::make_shared<Fusion>(FusionCanons(m_canonsLus, m_canonsProx));
+    if (!fusion->acceptee) {
+        refuserEcriture(journal::Aboutissement::LimiteDix,
+                        TexteRefusDixCanons(fusion->dansCle, fusion->aEcrire));
+        return true;
     }
-    ListeCanons& liste = fusion.liste;
-    if (!m_cleRemplacee.isEmpty())
-        liste[kEntreeCleRemplacee] = m_cleRemplacee;
-    const bool ecrit = m_lien->ecrireCanons(serie, relue.type, liste);
-    if (m_abandonne)
-        return Ecriture::Abandonnee;
-    if (!ecrit)
-        return refuser(Aboutissement::EchecEcriture, TexteErreurEcriture(serie));
+    auto presence = std::make_shared<Presence>(Presence::SansProgrammateur);
+    auto relue = std::make_shared<CleLue>();
+    demander(
+        Etape::Ecriture, [presence, relue](LienCles& lien) { *presence = lien.identifier(*relue); },
+        [this, serie, presence, relue, fusion] {
+            if (*presence != Presence::Identifiee || relue->serie != serie) {
+                refuserEcriture(journal::Aboutissement::EchecEcriture, TextePresenterCle(serie));
+                return;
+            }
+            ListeCanons liste = fusion->liste;
+            if (!m_cleRemplacee.isEmpty())
+                liste[kEntreeCleRemplacee] = m_cleRemplacee;
+            const int type = relue->type;
+            if (type != kTypeRadio) {
+                ecrireCanons(type, liste);
+                return;
+            }
+            m_ecritureEntamee = true;
+            auto ecrit = std::make_shared<bool>(false);
+            demander(
+                Etape::Ecriture,
+                [serie, type, ecrit, hf = m_canonsHf, remplacee = m_cleRemplacee](LienCles& lien) {
+                    *ecrit = lien.ecrireCodesHf(serie, type, hf, remplacee);
+                },
+                [this, serie, type, liste, ecrit] {
+                    if (!*ecrit)
+                        refuserEcriture(journal::Aboutissement::EchecEcriture,
+                                        TexteEcritureEntamee(TexteErreurEcritureHf(serie)));
+                    else
+                        ecrireCanons(type, liste);
+                });
+        });
+    return true;
+}
 
-    // A key is recorded only on a write that it kept: read the codes back.
-    QByteArray zone;
-    ListeCanons relu;
-    const bool lu = m_lien->lireZoneCanons(serie, relue.type, zone) &&
-                    m_lien->lireCanons(serie, relue.type, zone, relu);
+void CycleLecture::ecrireCanons(int type, const ListeCanons& liste) {
+    const QString serie = m_cle.serie;
+    m_ecritureEntamee = true;
+    auto ecrit = std::make_shared<bool>(false);
+    demander(
+        Etape::Ecriture,
+        [serie, type, liste, ecrit](LienCles& lien) {
+            *ecrit = lien.ecrireCanons(serie, type, liste);
+        },
+        [this, serie, type, liste, ecrit] {
+            if (!*ecrit)
+                refuserEcriture(journal::Aboutissement::EchecEcriture,
+                                TexteEcritureEntamee(TexteErreurEcriture(serie)));
+            else
+                relire(type, liste);
+        });
+}
+
+// A key is recorded only on a write that it kept: read the codes back.
+void CycleLecture::relire(int type, const ListeCanons& liste) {
+    const QString serie = m_cle.serie;
+    auto lu = std::make_shared<bool>(false);
+    auto relu = std::make_shared<ListeCanons>();
+    demander(
+        Etape::Relecture,
+        [serie, type, lu, relu](LienCles& lien) {
+            QByteArray zone;
+            *lu =
+                lien.lireZoneCanons(serie, type, zone) && lien.lireCanons(serie, type, zone, *relu);
+        },
+        [this, serie, type, liste, lu, relu] {
+            if (!*lu || !MemesCanons(liste, *relu, type)) {
+                refuserEcriture(journal::Aboutissement::EcartVerification,
+                                TexteEcritureEntamee(TexteErreurEcriture(serie)));
+                return;
+            }
+            m_canonsLus = tasserCanons(*relu);
+            terminerEcriture(Ecriture::Ecrite);
+        });
+}
+
+void CycleLecture::refuserEcriture(journal::Aboutissement echec, const QString& texte) {
+    m_echecEcriture = echec;
+    m_etape = Etape::Enregistrement;
+    // The outcome is known: a screen left during the message has no write cut off to note.
+    m_ecritureEntamee = false;
+    const std::shared_ptr<CycleLecture> garde = shared_from_this();
+    dialogues().message(texte, Icone::Aucune, Boutons::Ok);
+    if (m_abandonne) {
+        // Left during the message: the refusal is still the screen's to note in the journal.
+        const auto suite = std::move(m_suiteEcriture);
+        m_suiteEcriture = {};
+        if (suite)
+            suite(Ecriture::Refusee);
+        return;
+    }
+    terminerEcriture(Ecriture::Refusee);
+}
+
+void CycleLecture::terminerEcriture(Ecriture ecriture) {
+    m_etape = Etape::Enregistrement;
+    // The outcome is known: the screen records it, and leaving meanwhile cuts nothing off.
+    m_ecritureEntamee = false;
+    const std::shared_ptr<CycleLecture> garde = shared_from_this();
+    if (m_suiteEcriture) {
+        const auto suite = std::move(m_suiteEcriture);
+        m_suiteEcriture = {};
+        suite(ecriture);
+    }
     if (m_abandonne)
-        return Ecriture::Abandonnee;
-    if (!lu || !MemesCanons(liste, relu, relue.type))
-        return refuser(Aboutissement::EcartVerification, TexteErreurEcriture(serie));
-    m_canonsLus = tasserCanons(relu);
-    return Ecriture::Ecrite;
+        return;
+    if (m_finApresEcriture) {
+        const Suite fin = std::move(m_finApresEcriture);
+        m_finApresEcriture = {};
+        fin();
+        return;
+    }
+    if (m_etape == Etape::Enregistrement)
+        repos();
 }

@@ -1,19 +1,23 @@
 // The key reading cycle of the key screens: once a second it makes sure the programmer is there,
 // asks which key lies on it, refuses the kinds that cannot be programmed, reads the door codes
 // the key holds (and its SMUC code), asks before a recorded key is replaced, shows the key and
-// hands over to its screen. It also writes the door codes (EcritCanons). It owns its timer, the
-// screen's link to the programmer and the key programming state; it reaches its screen through
+// hands over to its screen. It also writes the door codes (ecrire). It is a machine of steps: a
+// step sends its request to the programmer and returns; the answer resumes the machine at the
+// next step; a pause is a single-shot timer. Nothing in it waits. It owns its timer, the screen's
+// link to the programmer and the key programming state; it reaches its screen through
 // `EcranCycle`.
 #pragma once
 
 #include "keys/EcritureCanons.h"
 #include "keys/Journal.h"
+#include "keys/LienAsynchrone.h"
 #include "keys/LienCles.h"
 
 #include <QString>
 #include <QStringList>
 #include <QTimer>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -57,13 +61,31 @@ public:
     virtual void quitter() {}
     // The key is shown: single saves it, batch writes and records it.
     virtual void cleEnPlace() {}
+    // A pass of the cycle came back to rest, whatever it found.
+    virtual void finPassage() {}
 };
 
 class CycleLecture : public std::enable_shared_from_this<CycleLecture> {
 public:
     static constexpr int kIntervalle = 1000; // ms
 
+    // Where the machine stands. Repos: between two passes; Remise: the key is shown and its
+    // screen decides; Ecriture to Enregistrement: the write, its read-back and the record.
+    enum class Etape {
+        Repos,
+        Verification,
+        Identification,
+        Lecture,
+        Smuc,
+        Pause,
+        Remise,
+        Ecriture,
+        Relecture,
+        Enregistrement,
+    };
+
     CycleLecture(SorteEcranCle sorte, EcranCycle& ecran, std::unique_ptr<LienCles> lien);
+    CycleLecture(SorteEcranCle sorte, EcranCycle& ecran, std::unique_ptr<LienAsynchrone> lien);
     ~CycleLecture();
     CycleLecture(const CycleLecture&) = delete;
     CycleLecture& operator=(const CycleLecture&) = delete;
@@ -71,20 +93,28 @@ public:
     void demarrer();
     void arreter();
     bool actif() const { return m_minuteur.isActive(); }
-    // One tick of the timer; a tick that falls due while one runs does nothing.
+    // Starts a pass of the timer's tick; a tick that falls due while a pass runs does nothing.
     void tick();
-    bool tickEnCours() const { return m_enCours; }
+    bool tickEnCours() const { return m_etape != Etape::Repos; }
+    Etape etape() const { return m_etape; }
+    // Whether the write has reached the key: from the first block written until it is recorded.
+    bool ecritureEntamee() const { return m_ecritureEntamee; }
 
-    // The screen is left: the cycle stops, never reaches the screen again, and closes the serial
-    // port (once a tick that is waiting has ended, so that nothing uses the port under it).
+    // The screen is left: the machine stops at whatever step it is, never reaches the screen
+    // again, and the serial port closes (once the request under way has ended).
     void abandonner();
     bool abandonne() const { return m_abandonne; }
 
     // Writes the door codes into the key (the codes it holds and those to add, at most ten; the
     // same key identified again; the radio record of a type-41 key; the replaced key's serial in
-    // entry 10), then reads them back. Every refusal and failure has been shown when it returns.
-    enum class Ecriture { Ecrite, Refusee, Abandonnee };
-    Ecriture EcritCanons();
+    // entry 10), then reads them back, and hands the outcome to `suite`. Every refusal and
+    // failure has been shown when `suite` runs; once the screen is left `suite` never runs.
+    // Only at rest or while the screen has the key in hand.
+    enum class Ecriture { Ecrite, Refusee };
+    bool ecrire(std::function<void(Ecriture)> suite);
+    bool peutEcrire() const {
+        return !m_abandonne && (m_etape == Etape::Repos || m_etape == Etape::Remise);
+    }
     // How the last refused write ended: the limit of ten, a write the key did not take (or the
     // key no longer on the programmer), or codes read back other than those written.
     journal::Aboutissement echecEcriture() const { return m_echecEcriture; }
@@ -104,23 +134,46 @@ public:
     const QStringList& canonsProx() const { return m_canonsProx; }
     const QStringList& canonsHf() const { return m_canonsHf; }
 
-    LienCles& lien() { return *m_lien; }
-
 private:
-    void derouler();
-    bool voulu() const { return !m_abandonne; }
-    void aide(const QString& texte);
-    bool lireCle(const CleLue& cle);
+    using Suite = std::function<void()>;
+    // `suite` as the answer's continuation: it runs only while the machine is wanted, and the
+    // machine lives until it ends.
+    Suite reprise(Suite suite);
+    void demander(Etape etape, LienAsynchrone::Travail travail, Suite suite);
+    void patienter(double secondes, Suite suite);
+    void repos();
+    // Tells the screen that the pass came back to rest.
+    void signalerFinPassage();
+
+    void verifier();
+    void identifier();
+    void apresIdentification(Presence presence, const CleLue& lue);
+    void lireCle(const CleLue& lue, Suite suite);
+    void lireCanons(const CleLue& lue, Suite suite);
+    void lireSmuc(const CleLue& lue, Suite suite);
+    void finLectureRatee(const QString& texte);
     bool confirmerRemplacement(const CleLue& lue);
+    void montrer(const CleLue& lue);
+    void remettre(Suite fin);
     void remplirCle(const CleLue& cle);
+    void aide(const QString& texte);
+
+    void ecrireCanons(int type, const ListeCanons& liste);
+    void relire(int type, const ListeCanons& liste);
+    void refuserEcriture(journal::Aboutissement echec, const QString& texte);
+    void terminerEcriture(Ecriture ecriture);
 
     SorteEcranCle m_sorte;
     EcranCycle* m_ecran;
-    std::unique_ptr<LienCles> m_lien;
+    std::unique_ptr<LienAsynchrone> m_lien;
     QTimer m_minuteur;
-    bool m_enCours = false;
+    Etape m_etape = Etape::Repos;
+    bool m_passageEnCours = false;
     bool m_abandonne = false;
     bool m_programmateurTrouve = false;
+    bool m_ecritureEntamee = false;
+    std::function<void(Ecriture)> m_suiteEcriture;
+    Suite m_finApresEcriture;
 
     CleCourante m_cle;
     CanonsLus m_canonsLus;

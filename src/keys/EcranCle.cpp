@@ -53,26 +53,34 @@ void EcranCle::preparerCycle(SorteEcranCle sorte, QLabel* aide, QLabel* feu,
         std::make_shared<CycleLecture>(sorte, static_cast<EcranCycle&>(*this), nouveauLienCles());
 }
 
-bool EcranCle::ecrireCodes() {
-    QPointer<EcranCle> garde(this);
+bool EcranCle::ecrireCodes(std::function<void()> enregistrer) {
     // The row is made before the write: it holds the codes the key held before, and the
     // refusal's row is written also when the screen was closed during the refusal's message.
-    m_entree = entreeCourante(journal::Aboutissement::Programmee);
-    journal::Entree entree = m_entree;
+    if (!m_cycle->peutEcrire())
+        return false;
+    const journal::Entree entree = entreeCourante(journal::Aboutissement::Programmee);
+    m_entree = entree;
+    saisiesActives(false);
+    QPointer<EcranCle> garde(this);
     const std::shared_ptr<CycleLecture> cycle = m_cycle;
-    const CycleLecture::Ecriture ecriture = cycle->EcritCanons();
-    if (ecriture == CycleLecture::Ecriture::Refusee) {
-        entree.resultat = journal::codeAboutissement(cycle->echecEcriture());
-        consignerTentative(entree);
-    }
-    // Left during a wait of the write, the key's state is not known: no row says otherwise.
-    if (!garde || ecriture == CycleLecture::Ecriture::Abandonnee)
-        return false;
-    if (ecriture == CycleLecture::Ecriture::Refusee) {
-        curseurOccupe(false);
-        return false;
-    }
-    return true;
+    return cycle->ecrire([this, garde, cycle, entree,
+                          enregistrer = std::move(enregistrer)](CycleLecture::Ecriture ecriture) {
+        if (ecriture == CycleLecture::Ecriture::Refusee) {
+            journal::Entree refus = entree;
+            refus.resultat = journal::codeAboutissement(cycle->echecEcriture());
+            consignerTentative(refus);
+            if (!garde || cycle->abandonne())
+                return;
+            saisiesActives(true);
+            curseurOccupe(false);
+            return;
+        }
+        if (!garde || cycle->abandonne())
+            return;
+        enregistrer();
+        if (garde)
+            saisiesActives(true);
+    });
 }
 
 void EcranCle::journaliserRefusBase() {
@@ -114,8 +122,15 @@ void EcranCle::closeEvent(QCloseEvent* evenement) {
 }
 
 void EcranCle::terminerCycle() {
-    if (m_cycle)
+    if (m_cycle && !m_cycle->abandonne()) {
+        // Left once the write reached the key: the key may hold the new codes and has no row.
+        if (m_cycle->ecritureEntamee()) {
+            journal::Entree entree = m_entree;
+            entree.resultat = journal::codeAboutissement(journal::Aboutissement::Interrompue);
+            (void)journal::consigner(entree);
+        }
         m_cycle->abandonner();
+    }
     curseurOccupe(false);
 }
 

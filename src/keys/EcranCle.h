@@ -8,6 +8,7 @@
 #include "keys/Journal.h"
 #include "shell/Ecran.h"
 
+#include <functional>
 #include <memory>
 
 class QLabel;
@@ -28,11 +29,15 @@ protected:
     // (the SMUC code and the second band hidden until a key shows them).
     void preparerCycle(SorteEcranCle sorte, QLabel* aide, QLabel* feu, const ElementsCle& elements);
 
-    // Writes the door codes into the key on the programmer: true when the key kept them and the
-    // screen is still open. A refused write restores the pointer; the cycle stays as it was. A
-    // write refused by the limit of ten, not taken by the key or read back different adds its
-    // journal row.
-    bool ecrireCodes();
+    // Writes the door codes into the key on the programmer and returns at once. The attempt's
+    // journal row is taken now, with the key, its place and the codes, and is what the write and
+    // the record use whatever the person does meanwhile; the inputs that would change it are
+    // disabled until the record is done. `enregistrer` runs once the key kept the codes, while
+    // the screen is open. A refused write restores the pointer and adds its journal row; the
+    // cycle stays as it was. False when no write could start (one is under way).
+    bool ecrireCodes(std::function<void()> enregistrer);
+    // The screen's inputs that would change what is being written and recorded.
+    virtual void saisiesActives(bool actives) { (void)actives; }
 
     // The screen's part of a journal row: its name, the key's apartment or pass key, the key's
     // recorded row.
@@ -48,6 +53,10 @@ protected:
     // also when one of its ticks is waiting.
     void closeEvent(QCloseEvent* evenement) override;
 
+    // Ends the cycle as the screen is left: a write that reached the key without an outcome
+    // gets its journal row ("interrompue").
+    void terminerCycle();
+
     // EcranCycle
     void afficherAide(const QString& texte) override;
     void afficherFeu(bool trouve) override;
@@ -59,7 +68,6 @@ protected:
     ElementsCle m_elements;
 
 private:
-    void terminerCycle();
     // A journal row of the attempt on the current key, as far as the cycle knows it.
     journal::Entree entreeCourante(journal::Aboutissement aboutissement) const;
 

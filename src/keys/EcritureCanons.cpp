@@ -1,6 +1,8 @@
 // Merge and comparison of door-code lists.
 #include "keys/EcritureCanons.h"
 
+#include "shell/Fichiers.h"
+
 #include <algorithm>
 
 CanonsLus tasserCanons(const ListeCanons& liste) {
@@ -67,6 +69,13 @@ QString TexteErreurEcriture(const QString& serie) {
 QString TexteErreurEcritureHf(const QString& serie) {
     return QStringLiteral("Erreur d'écriture sur la clé ") + serie +
            QStringLiteral(" (partie HF), veuillez réessayer !");
+}
+
+QString TexteEcritureEntamee(const QString& texte) {
+    return texte + QStringLiteral("\r") +
+           LireTexte("MsgBox", "CleAReposer",
+                     "La clé peut déjà ouvrir certaines portes : reposez-la sur le programmateur "
+                     "jusqu'à ce qu'elle soit enregistrée.");
 }
 
 namespace {

@@ -32,6 +32,9 @@ QString TexteRefusDixCanons(int dansCle, int aEcrire);
 QString TextePresenterCle(const QString& serie);
 QString TexteErreurEcriture(const QString& serie);
 QString TexteErreurEcritureHf(const QString& serie);
+// A failed write that may have reached the key: `texte`, and a line saying that the key may
+// already open some doors and is to be laid again until it is recorded.
+QString TexteEcritureEntamee(const QString& texte);
 
 // Whether the list read back from a key of type `typeCle` holds what was written: the same door
 // codes in the same slots, as the key stores them (eight digits), and the replaced key's serial

@@ -16,7 +16,7 @@ struct Sorte {
     const char* libelle;
 };
 
-const std::array<Sorte, 7> kSortes{{
+const std::array<Sorte, 8> kSortes{{
     {Aboutissement::Programmee, "PROGRAMMEE", "Programmée et vérifiée"},
     {Aboutissement::EchecEcriture, "ECHEC_ECRITURE", "Échec d'écriture"},
     {Aboutissement::EcartVerification, "ECART_VERIFICATION", "Vérification différente"},
@@ -24,6 +24,8 @@ const std::array<Sorte, 7> kSortes{{
     {Aboutissement::RefusBase, "REFUS_BASE", "Refusée par la base de données"},
     {Aboutissement::RemplacementRefuse, "REMPLACEMENT_REFUSE", "Remplacement refusé"},
     {Aboutissement::Importee, "IMPORTEE", "Importée, non programmée"},
+    {Aboutissement::Interrompue, "INTERROMPUE",
+     "Interrompue : la clé peut porter les nouveaux codes"},
 }};
 
 const Sorte& sorte(Aboutissement a) {
@@ -262,6 +264,33 @@ store::Resultat<QList<Entree>> historiquePass(qint32 idPass, const QString& seri
 
 store::Resultat<QList<Entree>> historiqueAppartement(qint32 idAppart) {
     return lire(QStringLiteral("IDAPPART = ?"), {idAppart});
+}
+
+store::Resultat<QStringList> tentativesNonEnregistrees(qint32 idAppart) {
+    const auto entrees = historiqueAppartement(idAppart);
+    if (!entrees)
+        return entrees.refus();
+    const QStringList peutEtreEcrites{codeAboutissement(Aboutissement::EchecEcriture),
+                                      codeAboutissement(Aboutissement::EcartVerification),
+                                      codeAboutissement(Aboutissement::Interrompue),
+                                      codeAboutissement(Aboutissement::RefusBase)};
+    QStringList vues;
+    QStringList series;
+    for (const Entree& e : *entrees) {
+        // Rows come latest first: only a serial's last attempt counts.
+        if (e.serie.isEmpty() || vues.contains(e.serie))
+            continue;
+        vues.append(e.serie);
+        if (!peutEtreEcrites.contains(e.resultat))
+            continue;
+        store::Requete cle(QStringLiteral("SELECT COUNT(*) AS N FROM Cles WHERE SERIALGRAVE = ?"),
+                           {e.serie});
+        if (!cle.ok() || !cle.suivant())
+            return store::refusBase(cle.erreur());
+        if (cle.entier(QStringLiteral("N")) == 0)
+            series.append(e.serie);
+    }
+    return series;
 }
 
 store::Resultat<QList<Entree>> journalResidence(qint32 idRes) {

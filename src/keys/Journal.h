@@ -25,6 +25,8 @@ enum class Aboutissement {
     RefusBase,          // the key was written but the database refused its row
     RemplacementRefuse, // the person refused to replace the recorded key
     Importee,           // recorded from an imported file, never programmed by this program
+    Interrompue,        // the screen was left once the write had reached the key: it may hold
+                        // the new codes, and no key row says so
 };
 
 // The code stored in `RESULTAT`, and back (nothing for a code this version does not know).
@@ -94,6 +96,10 @@ store::Resultat<QList<Entree>> historiqueCle(qint32 idCle, const QString& serie)
 store::Resultat<QList<Entree>> historiquePass(qint32 idPass, const QString& serie);
 // Every row of the keys of an apartment.
 store::Resultat<QList<Entree>> historiqueAppartement(qint32 idAppart);
+// The serials of the apartment whose last attempt failed once the write may have reached the key
+// (a write refused or read back different, cut off, or not recorded by the database) and that no
+// key row holds: keys that may open doors without being recorded. Latest first.
+store::Resultat<QStringList> tentativesNonEnregistrees(qint32 idAppart);
 // Every row of a residence's keys, oldest first (the export's order).
 store::Resultat<QList<Entree>> journalResidence(qint32 idRes);
 

@@ -3,37 +3,22 @@
 
 #include "keys/CycleLecture.h"
 #include "keys/LiaisonProgrammateur.h"
+#include "keys/LienAsynchrone.h"
+#include "keys/LienCles.h"
 #include "programmer/IdentificationCle.h"
 #include "programmer/Programmateur.h"
 #include "shell/Fichiers.h"
 
-namespace {
-
-// Clears the busy flag however the read ends.
-class Drapeau {
-public:
-    explicit Drapeau(bool& drapeau)
-        : m_drapeau(drapeau) {
-        m_drapeau = true;
-    }
-    ~Drapeau() { m_drapeau = false; }
-    Drapeau(const Drapeau&) = delete;
-    Drapeau& operator=(const Drapeau&) = delete;
-
-private:
-    bool& m_drapeau;
-};
-
-} // namespace
-
-LecteurCle::Resultat LecteurCle::lire(const QString& dossier) {
-    Drapeau enCours(m_enCours);
-    Resultat r;
-    // A fresh link for each read: nothing of an earlier read (key, programmer found) carries over.
-    m_liaison = nouvelleLiaison();
-    LiaisonSerie& liaison = *m_liaison;
-    if (!CheckProgrammer(liaison, dossier)) {
+LecteurCle::Resultat LireCleSurLiaison(LiaisonSerie& liaison, const QString& dossier) {
+    LecteurCle::Resultat r;
+    using Issue = LecteurCle::Issue;
+    if (!ChercherProgrammateur(liaison)) {
         ClosePort(liaison);
+        return r;
+    }
+    if (MiseAJourAttendue(liaison, dossier)) {
+        ClosePort(liaison);
+        r.issue = Issue::MiseAJourRequise;
         return r;
     }
     const int identification = IdentifyKey(liaison, r.serie, r.type, r.couleur);
@@ -51,9 +36,32 @@ LecteurCle::Resultat LecteurCle::lire(const QString& dossier) {
     return r;
 }
 
+LecteurCle::LecteurCle() = default;
+LecteurCle::~LecteurCle() = default;
+
+void LecteurCle::lire(const QString& dossier, std::function<void(const Resultat&)> suite) {
+    if (m_enCours)
+        return;
+    m_enCours = true;
+    // A fresh link for each read: nothing of an earlier read (key, programmer found) carries
+    // over, and the port is free again for a key screen opened next.
+    m_lien = lienAsynchrone(std::make_unique<LienProgrammateur>(dossier));
+    auto resultat = std::make_shared<Resultat>();
+    m_lien->demander(
+        [resultat, dossier](LienCles& lien) {
+            auto& programmateur = static_cast<LienProgrammateur&>(lien);
+            *resultat = LireCleSurLiaison(programmateur.liaison(), dossier);
+        },
+        [this, resultat, suite = std::move(suite)] {
+            m_enCours = false;
+            suite(*resultat);
+        });
+}
+
 void LecteurCle::abandonner() {
-    if (m_liaison)
-        ClosePort(*m_liaison);
+    m_enCours = false;
+    if (m_lien)
+        m_lien->abandonner();
 }
 
 QString messageLecture(LecteurCle::Issue issue) {
@@ -73,6 +81,11 @@ QString messageLecture(LecteurCle::Issue issue) {
         return LireTexte("MsgBox", "LireCleRefusee",
                          "Cette clé ne peut pas être programmée par Portiva :*/*"
                          "elle ne peut donc pas être enregistrée dans la base.");
+    case LecteurCle::Issue::MiseAJourRequise:
+        return LireTexte("MsgBox", "LireCleMiseAJour",
+                         "Le programmateur doit être mis à jour avant de lire une clé.*/*"
+                         "Ouvrez l'écran d'une clé, de programmation par lot ou d'une clé Pass : "
+                         "la mise à jour s'y fait. Puis recommencez.");
     }
     return {};
 }

@@ -1,15 +1,20 @@
 // Reads the key laid on the programmer for a screen that only needs to know which key it is (the
-// key search finds a badge by it): the programmer check, with its port warning and firmware
-// update, then one identification. Each read opens the link and closes it again, so that a key
-// screen opened next finds the port free. The only use of the programmer link outside the key
-// screens.
+// key search finds a badge by it): the programmer search and its version, then one
+// identification. It never loads a firmware: a programmer that needs one is said, and the
+// person goes to a key screen, where the update is done. The read runs on the link's own thread;
+// the outcome comes back to the interface's thread. Each read opens the link and closes it
+// again, so that a key screen opened next finds the port free. The only use of the programmer link
+// outside the key screens.
 #pragma once
 
 #include "programmer/EmiRecep.h"
 
 #include <QString>
 
+#include <functional>
 #include <memory>
+
+class LienAsynchrone;
 
 class LecteurCle {
 public:
@@ -19,6 +24,7 @@ public:
         SansCle,           // no key, or none the programmer can use
         CleIllisible,      // a key that failed identification
         CleRefusee,        // a key of a type the program never programs
+        MiseAJourRequise,  // the programmer is to be loaded with a newer firmware first
     };
     struct Resultat {
         Issue issue = Issue::SansProgrammateur;
@@ -27,17 +33,25 @@ public:
         int couleur = 0;
     };
 
-    // Firmware images are looked for in `dossier`. Waits with the user interface running: the
-    // caller checks afterwards that it is still wanted.
-    Resultat lire(const QString& dossier);
-    // Closes the link: a read under way ends at its next wait, as with a programmer unplugged.
+    // Firmware images (only looked at, never loaded) are in `dossier`. Returns at once; `suite`
+    // gets the outcome unless the read was abandoned first. A read under way ignores another.
+    void lire(const QString& dossier, std::function<void(const Resultat&)> suite);
+    // Ends a read under way: the port closes, the outcome is never handed over.
     void abandonner();
     bool enCours() const { return m_enCours; }
 
+    LecteurCle();
+    ~LecteurCle();
+    LecteurCle(const LecteurCle&) = delete;
+    LecteurCle& operator=(const LecteurCle&) = delete;
+
 private:
-    std::unique_ptr<LiaisonSerie> m_liaison;
+    std::unique_ptr<LienAsynchrone> m_lien;
     bool m_enCours = false;
 };
+
+// One read on `liaison`, in the calling thread: the search, the version, the identification.
+LecteurCle::Resultat LireCleSurLiaison(LiaisonSerie& liaison, const QString& dossier);
 
 // What to tell the person about a read that found no usable key (empty text for Lue).
 QString messageLecture(LecteurCle::Issue issue);

@@ -8,7 +8,6 @@
 #include "programmer/Programmateur.h"
 #include "shell/Fichiers.h"
 
-#include <QCoreApplication>
 
 namespace {
 FabriqueLienCles& fabriqueInstallee() {
@@ -28,17 +27,37 @@ std::unique_ptr<LienCles> nouveauLienCles() {
 }
 
 LienProgrammateur::LienProgrammateur(QString dossierFirmware)
-    : m_dossier(std::move(dossierFirmware))
-    , m_liaison(nouvelleLiaison()) {}
+    : m_dossier(std::move(dossierFirmware)) {}
+
+void LienProgrammateur::preparer() {
+    const std::lock_guard verrou(m_verrou);
+    if (m_liaison)
+        return;
+    m_liaison = nouvelleLiaison();
+    if (m_interrompu)
+        m_liaison->transport().interrompre();
+}
+
+void LienProgrammateur::interrompre() {
+    const std::lock_guard verrou(m_verrou);
+    m_interrompu = true;
+    if (m_liaison)
+        m_liaison->transport().interrompre();
+}
+
+LiaisonSerie& LienProgrammateur::liaison() {
+    preparer();
+    return *m_liaison;
+}
 
 bool LienProgrammateur::verifierProgrammateur() {
-    return CheckProgrammer(*m_liaison, m_dossier);
+    return CheckProgrammer(liaison(), m_dossier);
 }
 
 Presence LienProgrammateur::identifier(CleLue& cle) {
-    switch (IdentifyKey(*m_liaison, cle.serie, cle.type, cle.couleur)) {
+    switch (IdentifyKey(liaison(), cle.serie, cle.type, cle.couleur)) {
     case 1:
-        ProgrammerFound(*m_liaison) = false;
+        ProgrammerFound(liaison()) = false;
         return Presence::SansProgrammateur;
     case 2:
         return Presence::SansCle;
@@ -48,37 +67,37 @@ Presence LienProgrammateur::identifier(CleLue& cle) {
 }
 
 bool LienProgrammateur::lireZoneCanons(const QString& serie, int type, QByteArray& zone) {
-    return ReadCodeArea(*m_liaison, serie, type, zone) == 0;
+    return ReadCodeArea(liaison(), serie, type, zone) == 0;
 }
 
 bool LienProgrammateur::lireCanons(const QString& serie, int type, const QByteArray& zone,
                                    ListeCanons& liste) {
-    return GetCanons(*m_liaison, serie, type, zone, liste) == 0;
+    return GetCanons(liaison(), serie, type, zone, liste) == 0;
 }
 
 bool LienProgrammateur::lireCodeSmuc(const QString& serie, int type, QString& code) {
     CodeSmuc smuc;
-    const bool lu = ReadSmucCode(*m_liaison, serie, type, smuc) == 0;
+    const bool lu = ReadSmucCode(liaison(), serie, type, smuc) == 0;
     code = smuc.code;
     return lu;
 }
 
 bool LienProgrammateur::ecrireCodesHf(const QString& serie, int type, const QStringList& codesHf,
                                       const QString& serieRemplacee) {
-    return !WriteHfCodes(*m_liaison, serie, type, codesHf, serieRemplacee);
+    return !WriteHfCodes(liaison(), serie, type, codesHf, serieRemplacee);
 }
 
 bool LienProgrammateur::ecrireCanons(const QString& serie, int type, const ListeCanons& liste) {
-    return SetCanons(*m_liaison, serie, type, liste) == 0;
+    return SetCanons(liaison(), serie, type, liste) == 0;
 }
 
 void LienProgrammateur::fermer() {
-    ClosePort(*m_liaison);
+    if (m_liaison)
+        ClosePort(*m_liaison);
 }
 
 void LienProgrammateur::pause(double secondes) {
-    if (secondes <= 0)
-        QCoreApplication::processEvents();
-    else
-        Pause(*m_liaison, secondes);
+    // On the link's own thread: time passes on the line; there are no interface events to run.
+    if (secondes > 0)
+        Pause(liaison(), secondes);
 }

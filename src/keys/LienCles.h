@@ -12,6 +12,7 @@
 
 #include <functional>
 #include <memory>
+#include <mutex>
 
 // What the programmer says of the key lying on it.
 enum class Presence {
@@ -45,8 +46,19 @@ public:
     // Writes the door-code list; true when written.
     virtual bool ecrireCanons(const QString& serie, int type, const ListeCanons& liste) = 0;
     virtual void fermer() = 0;
-    // Waits `secondes` with the user interface running (0: lets pending events run once).
+    // Lets `secondes` pass on the link (a test's link runs what the person does meanwhile). The
+    // key cycle's own pauses are timers of its asynchronous link (LienAsynchrone).
     virtual void pause(double secondes) = 0;
+
+    // Whether the link blocks on a line: it then runs on a thread of its own (LienFil).
+    virtual bool bloquant() const { return false; }
+    // A link that does not block answers within the request, or at the next turn of events when
+    // this holds (a test's link standing for the program's).
+    virtual bool repondDiffere() const { return false; }
+    // Called on the link's own thread before its first request.
+    virtual void preparer() {}
+    // From any thread: the request under way ends soon and no port opens any more.
+    virtual void interrompre() {}
 };
 
 // The link of a key screen on the programmer library: its own serial link, firmware images
@@ -66,11 +78,17 @@ public:
     bool ecrireCanons(const QString& serie, int type, const ListeCanons& liste) override;
     void fermer() override;
     void pause(double secondes) override;
+    bool bloquant() const override { return true; }
+    // Makes the serial link: on the thread that will use it, which then owns the port.
+    void preparer() override;
+    void interrompre() override;
 
-    LiaisonSerie& liaison() { return *m_liaison; }
+    LiaisonSerie& liaison();
 
 private:
     QString m_dossier;
+    std::mutex m_verrou; // guards the link's making against an interruption from elsewhere
+    bool m_interrompu = false;
     std::unique_ptr<LiaisonSerie> m_liaison;
 };
 

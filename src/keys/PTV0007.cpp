@@ -202,8 +202,7 @@ void PTV0007::supprimer() {
 }
 
 void PTV0007::quitter() {
-    m_cycle->abandonner();
-    curseurOccupe(false);
+    terminerCycle();
     const bool versRecherche = etat().OrigineEcranCle == kOrigineRecherche &&
                                Navigation::instance().connait(ecrans::kRecherche);
     Navigation::instance().remplacer(this,
@@ -253,9 +252,7 @@ void PTV0007::enregistrer() {
     m_cycle->arreter();
     // A refused write leaves the cycle stopped: the person leaves with "Retour" and opens the key
     // again.
-    if (!ecrireCodes())
-        return;
-    enregistrerEnBase();
+    ecrireCodes([this] { enregistrerEnBase(); });
 }
 
 void PTV0007::enregistrerEnBase() {
@@ -295,6 +292,12 @@ void PTV0007::choixActifs(bool actifs) {
     ui->cmdAutorisations->setEnabled(actifs);
     if (!actifs)
         ui->CmdSupprimerCle->setEnabled(false);
+}
+
+void PTV0007::saisiesActives(bool actives) {
+    // They come back once the key is taken off; only "Retour" stays usable meanwhile.
+    if (!actives)
+        choixActifs(false);
 }
 
 void PTV0007::completerJournal(journal::Entree& entree) const {

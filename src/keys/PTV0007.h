@@ -32,6 +32,7 @@ private:
     void cleEnPlace() override;
     // EcranCle
     void completerJournal(journal::Entree& entree) const override;
+    void saisiesActives(bool actives) override;
 
     bool prendreEmplacement();
     void ouvrirCleEnregistree();

@@ -186,9 +186,7 @@ bool PTV0009::verifierAvantEcriture(const QString& nom, const QString& serie) {
         }
         return false;
     }
-    // No key read by this screen counts as none: writing the recorded key's serial without
-    // having read the key would wipe the codes it holds.
-    if (serie.isEmpty() || m_cycle->derniereCleLue() != serie)
+    if (serie.isEmpty())
         return refuser(texteMsgBox("ErrSerieGrVide", "Aucune clé n'a été lue!"));
     if (series.valeur != 0) {
         return refuser(texteMsgBox("ErrSreGrvPassExist",
@@ -200,21 +198,36 @@ bool PTV0009::verifierAvantEcriture(const QString& nom, const QString& serie) {
 }
 
 void PTV0009::programmer() {
-    QPointer<PTV0009> garde(this);
-    // The codes a key holds are kept only if the key was read: when this screen has read none
-    // yet (a recorded pass key shows its serial from the start), read the key now.
-    if (m_cycle->derniereCleLue().isEmpty() && !m_cycle->tickEnCours()) {
-        m_cycle->tick();
-        if (!garde || m_cycle->abandonne())
-            return;
-    }
+    // One exchange at a time: a press (or Enter held down) while the cycle talks to the
+    // programmer does nothing.
+    if (m_saisiesBloquees || m_programmerApresLecture || m_cycle->tickEnCours() ||
+        m_cycle->abandonne())
+        return;
     curseurOccupe(true);
+    programmerCle(NettoieChaine(ui->TxtNom->text()), false);
+}
+
+void PTV0009::programmerCle(const QString& nom, bool apresLecture) {
     CleCourante& cle = m_cycle->cleCourante();
     cle.serie = NettoieChaine(ui->TxtSerGrav->text());
-    const QString nom = NettoieChaine(ui->TxtNom->text());
     if (!verifierAvantEcriture(nom, cle.serie))
         return;
+    // The codes a key holds are kept only if the key was read: when this screen has read none
+    // yet (a recorded pass key shows its serial from the start), the key is read now and the
+    // programming goes on once the pass is back at rest.
+    if (m_cycle->derniereCleLue().isEmpty() && !apresLecture) {
+        m_programmerApresLecture = true;
+        m_cycle->tick();
+        return;
+    }
+    // No key read by this screen counts as none: writing the recorded key's serial without
+    // having read the key would wipe the codes it holds.
+    if (m_cycle->derniereCleLue() != cle.serie) {
+        refuser(texteMsgBox("ErrSerieGrVide", "Aucune clé n'a été lue!"));
+        return;
+    }
     const QList<qint32> portes = portesChoisies();
+    QPointer<PTV0009> garde(this);
     const bool codesLus = ChargeCanonsPasse(*m_cycle, portes);
     if (!garde || m_cycle->abandonne())
         return;
@@ -224,9 +237,32 @@ void PTV0009::programmer() {
     }
     m_cycle->arreter();
     // A refused write leaves the cycle stopped: the person leaves with "Retour" or presses again.
-    if (!ecrireCodes())
+    ecrireCodes([this, nom, portes] { enregistrerEnBase(nom, portes); });
+}
+
+void PTV0009::finPassage() {
+    if (!m_programmerApresLecture)
         return;
-    enregistrerEnBase(nom, portes);
+    m_programmerApresLecture = false;
+    // The pass may have ended with the person gone (the replacement refused).
+    if (m_cycle->abandonne())
+        return;
+    curseurOccupe(true);
+    programmerCle(NettoieChaine(ui->TxtNom->text()), true);
+}
+
+void PTV0009::saisiesActives(bool actives) {
+    m_saisiesBloquees = !actives;
+    // The keyboard stays on the screen: a disabled button would hand it to the next one, and
+    // Enter held down would then press "Retour".
+    if (!actives && ui->CmdEnregistrer->hasFocus())
+        setFocus(Qt::OtherFocusReason);
+    for (QWidget* saisie :
+         {static_cast<QWidget*>(ui->CmdEnregistrer), static_cast<QWidget*>(ui->TxtNom),
+          static_cast<QWidget*>(ui->MsgPassElt), static_cast<QWidget*>(ui->CmdSupprimer)})
+        saisie->setEnabled(actives);
+    if (actives && etat().IdPass == 0)
+        ui->CmdSupprimer->setEnabled(false);
 }
 
 void PTV0009::enregistrerEnBase(const QString& nom, const QList<qint32>& portes) {
@@ -271,8 +307,7 @@ void PTV0009::supprimer() {
 }
 
 void PTV0009::quitter() {
-    m_cycle->abandonner();
-    curseurOccupe(false);
+    terminerCycle();
     etat().IdPass = 0;
     Navigation::instance().remplacer(this, ecrans::kClesPass);
 }

@@ -32,8 +32,14 @@ private:
     QString lectureEmpechee() const override;
     std::optional<QString> serieEnregistree() const override;
     void quitter() override;
+    void finPassage() override;
     // EcranCle
     void completerJournal(journal::Entree& entree) const override;
+    void saisiesActives(bool actives) override;
+
+    // "Programmer la clé" once the checks that need no key passed: the key is read first when
+    // this screen has read none yet.
+    void programmerCle(const QString& nom, bool apresLecture);
 
     bool ouvrirPasse();
     bool remplirPortes();
@@ -49,4 +55,6 @@ private:
     std::unique_ptr<Ui::PTV0009> ui;
     std::optional<QString> m_serieEnregistree; // for a recorded pass key with a key
     int m_nombreChoisies = 0;
+    bool m_programmerApresLecture = false; // a pass started by "Programmer la clé" reads the key
+    bool m_saisiesBloquees = false;        // a write is under way
 };

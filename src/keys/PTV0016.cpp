@@ -14,10 +14,12 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QPointer>
+#include <QTimer>
 
 namespace {
 const QString kCleDejaEnregistree = QStringLiteral("Clé déjà enregistrée dans cet appartement !");
 const QString kResidenceTerminee = QStringLiteral("Programmation terminée pour cette résidence !");
+constexpr int kPauseCible = 800; // ms without a keystroke that end the target's typing
 
 void libelle(QLabel* label, const QString& texte, bool gras) {
     label->setText(texte);
@@ -44,7 +46,18 @@ PTV0016::PTV0016(QWidget* parent)
             &PTV0016::autorisationChoisieDansListe);
     connect(ui->CmdPreced, &QPushButton::clicked, this, &PTV0016::precedent);
     connect(ui->CmdSuivant, &QPushButton::clicked, this, &PTV0016::suivant);
-    connect(ui->TxtNbCleToProg, &QLineEdit::textChanged, this, &PTV0016::avanceAutomatique);
+    // The target acts once typed: on Enter, on leaving the field or after a short pause, never
+    // on the first digit of "12".
+    m_cibleTapee.setSingleShot(true);
+    m_cibleTapee.setInterval(kPauseCible);
+    connect(&m_cibleTapee, &QTimer::timeout, this, &PTV0016::avanceAutomatique);
+    connect(ui->TxtNbCleToProg, &QLineEdit::textEdited, this, [this] { m_cibleTapee.start(); });
+    connect(ui->TxtNbCleToProg, &QLineEdit::editingFinished, this, [this] {
+        if (!m_cibleTapee.isActive())
+            return;
+        m_cibleTapee.stop();
+        avanceAutomatique();
+    });
 
     // Opening.
     ui->FraLstAppartCle->hide();
@@ -307,7 +320,6 @@ void PTV0016::cleEnPlace() {
 }
 
 void PTV0016::ecrireEtEnregistrer() {
-    QPointer<PTV0016> garde(this);
     const CleCourante cle = m_cycle->cleCourante();
     const auto doublons = registreCles::compterDoublons(cle.serie, m_idCage, 0);
     if (!doublons.ok()) {
@@ -325,14 +337,18 @@ void PTV0016::ecrireEtEnregistrer() {
                             Icone::Avertissement, Boutons::Ok);
         return;
     }
-    if (!ecrireCodes())
-        return;
+    // The apartment shown when the key was accepted is the one it is recorded in, whatever the
+    // person clicks during the write.
+    const Emplacement lieu{m_idAppart, m_idCage, m_position};
+    ecrireCodes([this, cle, lieu] { enregistrer(cle, lieu); });
+}
 
+void PTV0016::enregistrer(const CleCourante& cle, const Emplacement& lieu) {
     // The key's row and its journal row are one transaction: a refused one leaves both tables
     // as they were.
     const registreCles::Enregistrement resultat = registreCles::enregistrerCle(
-        {cle.serie, QString(), cle.type, cle.couleur, cle.hf, cle.autorisation}, 0, m_idAppart,
-        m_idCage, entreeProgrammee());
+        {cle.serie, QString(), cle.type, cle.couleur, cle.hf, cle.autorisation}, 0, lieu.idAppart,
+        lieu.idCage, entreeProgrammee());
     if (resultat.issue != registreCles::Issue::Enregistree)
         journaliserRefusBase();
     if (resultat.issue == registreCles::Issue::Doublon) {
@@ -344,10 +360,30 @@ void PTV0016::ecrireEtEnregistrer() {
         return;
     }
     // The apartment's count follows the keys recorded, also when the person comes back to it.
-    if (m_position >= 1 && m_position <= m_appartements.size())
-        ++m_appartements[m_position - 1].nombreCles;
-    ui->TxtNbCleAppart->setText(QString::number(ui->TxtNbCleAppart->text().toInt() + 1));
+    if (lieu.position >= 1 && lieu.position <= m_appartements.size() &&
+        m_appartements.at(lieu.position - 1).id == lieu.idAppart)
+        ++m_appartements[lieu.position - 1].nombreCles;
+    if (m_idAppart == lieu.idAppart)
+        ui->TxtNbCleAppart->setText(QString::number(ui->TxtNbCleAppart->text().toInt() + 1));
     avanceAutomatique();
+}
+
+void PTV0016::saisiesActives(bool actives) {
+    const QList<QWidget*> saisies{ui->CmbResidence, ui->CmbAutorisation, ui->CmbAppart,
+                                  ui->CmdPreced,    ui->CmdSuivant,      ui->TxtNbCleToProg};
+    if (!actives) {
+        m_saisiesActives.clear();
+        for (QWidget* saisie : saisies) {
+            if (saisie->isEnabled())
+                m_saisiesActives.append(saisie);
+            saisie->setEnabled(false);
+        }
+        m_cibleTapee.stop();
+        return;
+    }
+    for (QWidget* saisie : std::as_const(m_saisiesActives))
+        saisie->setEnabled(true);
+    m_saisiesActives.clear();
 }
 
 // --- What the cycle sees of the screen ---

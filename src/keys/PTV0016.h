@@ -7,6 +7,7 @@
 #include "keys/RegistreCles.h"
 
 #include <QList>
+#include <QTimer>
 
 #include <memory>
 
@@ -29,6 +30,15 @@ private:
     void cleEnPlace() override;
     // EcranCle
     void completerJournal(journal::Entree& entree) const override;
+    void saisiesActives(bool actives) override;
+
+    // Where a key accepted for writing is recorded.
+    struct Emplacement {
+        qint32 idAppart = 0;
+        qint32 idCage = 0;
+        int position = 0;
+    };
+    void enregistrer(const CleCourante& cle, const Emplacement& lieu);
 
     void remplirResidences();
     void choisirResidence(int index);
@@ -56,4 +66,6 @@ private:
     qint32 m_idCage = 0;
     qint32 m_idAppart = 0;
     int m_position = 0; // of the current apartment, from 1; 0 before any list is read
+    QTimer m_cibleTapee;
+    QList<QWidget*> m_saisiesActives; // those enabled when a write disabled them
 };

@@ -143,7 +143,10 @@ Resultat<int> compterSerie(qint32 idGest, const QString& serie, qint32 idPass) {
 Enregistrement enregistrerPasse(const PasseAEnregistrer& passe, qint32 idPass, qint32 idGest,
                                 const QList<qint32>& portes,
                                 const std::optional<journal::Entree>& entree) {
-    store::Transaction transaction;
+    // The write lock from the start: the counts and the rows belong to one moment.
+    store::Transaction transaction(store::Transaction::Verrou::Ecriture);
+    if (!transaction.active())
+        return {Issue::Refusee, 0, transaction.erreur()};
     const Resultat<int> noms = compterNom(idGest, passe.nom, idPass);
     if (!noms.ok())
         return {Issue::Refusee, 0, noms.erreur};
@@ -175,6 +178,9 @@ Enregistrement enregistrerPasse(const PasseAEnregistrer& passe, qint32 idPass, q
 
 QString supprimerPasse(qint32 idPass) {
     store::Transaction transaction;
+    // Without a transaction the two deletions could be left half done.
+    if (!transaction.active())
+        return transaction.erreur();
     store::Requete passe(QStringLiteral("DELETE FROM Pass WHERE ID = ?"), {idPass});
     if (!passe.ok())
         return messageErreur(passe);

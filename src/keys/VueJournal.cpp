@@ -25,6 +25,7 @@ QColor fondResultat(const QString& code) {
     case journal::Aboutissement::EchecEcriture:
     case journal::Aboutissement::EcartVerification:
     case journal::Aboutissement::RefusBase:
+    case journal::Aboutissement::Interrompue:
         return QColor(0xF6, 0xC4, 0xC4);
     case journal::Aboutissement::LimiteDix:
     case journal::Aboutissement::RemplacementRefuse:

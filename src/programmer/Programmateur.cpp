@@ -183,6 +183,19 @@ bool ChercherProgrammateur(LiaisonSerie& liaison) {
     return trouve;
 }
 
+bool MiseAJourAttendue(LiaisonSerie& liaison, const QString& dossier) {
+    QString version;
+    QString fichier;
+    for (int essai = 0; essai < kEssaisVersion && version.isEmpty(); ++essai) {
+        version = ReadProgrammerVersion(liaison);
+        fichier = FichierFirmware(dossier, version);
+    }
+    const QByteArray image = lireImage(fichier);
+    // A spoilt or foreign image is never loaded: the programmer keeps the firmware it runs.
+    return !image.isEmpty() && MiseAJourDue(FirmwareVersionText(image), version) &&
+           RefusImage(image, version).isEmpty();
+}
+
 bool FindProgrammer(LiaisonSerie& liaison, const QString& dossier) {
     if (!ChercherProgrammateur(liaison))
         return false;

@@ -33,6 +33,9 @@ bool CheckProgrammer(LiaisonSerie& liaison, const QString& dossier,
 // and loads a newer firmware from `dossier` when there is one. The link is left open on the
 // programmer's port.
 bool FindProgrammer(LiaisonSerie& liaison, const QString& dossier);
+// The check part of FindProgrammer without the load, for a screen that only reads a key: whether
+// the programmer found on the link would be loaded with a newer image from `dossier`.
+bool MiseAJourAttendue(LiaisonSerie& liaison, const QString& dossier);
 // The search part of FindProgrammer: the remembered port, then the scan; remembers the port found.
 bool ChercherProgrammateur(LiaisonSerie& liaison);
 // 0 when the programmer answers a Ping on port `numero` with a whole, well-formed Ping answer

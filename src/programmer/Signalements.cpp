@@ -35,9 +35,19 @@ void Signalements::echecMiseAJour() {
     qWarning("Erreur de communication !");
 }
 
+namespace {
+thread_local Signalements* signalementsDuFil = nullptr;
+} // namespace
+
 Signalements& signalements() {
     static Signalements parDefaut;
+    if (signalementsDuFil)
+        return *signalementsDuFil;
     return installees() ? *installees() : parDefaut;
+}
+
+void installerSignalementsDuFil(Signalements* s) {
+    signalementsDuFil = s;
 }
 
 void installerSignalements(Signalements* s) {

@@ -35,3 +35,6 @@ QString TexteImageRefusee(const QString& fichier, const QString& raison);
 Signalements& signalements();
 // Installs `s` (not owned); nullptr restores the default.
 void installerSignalements(Signalements* s);
+// Installs `s` (not owned) for the calling thread only, ahead of the above: a link's own thread
+// hands what it has to tell over to the interface's thread. nullptr removes it.
+void installerSignalementsDuFil(Signalements* s);

@@ -5,9 +5,16 @@
 
 #include <QByteArray>
 
+#include <atomic>
+
 class Transport {
 public:
     virtual ~Transport() = default;
+
+    // Ends the line's use from another thread: from then on it counts as closed, no port opens
+    // and every wait ends within a few milliseconds. For a link whose thread is being let go.
+    void interrompre() { m_interrompue.store(true); }
+    bool interrompue() const { return m_interrompue.load(); }
 
     // Opens port `numero`: 0, or the serial layer's error number (QSerialPort::SerialPortError).
     virtual qint16 ouvrir(int numero) = 0;
@@ -28,4 +35,7 @@ public:
     virtual qint64 horlogeNs() const = 0;
     // Lets `secondes` pass on the line's clock, with or without the interface's events.
     virtual void patienter(double secondes, bool evenements) = 0;
+
+private:
+    std::atomic<bool> m_interrompue = false;
 };

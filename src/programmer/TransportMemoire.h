@@ -28,7 +28,7 @@ public:
 
     qint16 ouvrir(int numero) override;
     void fermer() override;
-    bool ouvert() const override { return m_pair != nullptr; }
+    bool ouvert() const override { return m_pair != nullptr && !interrompue(); }
     void ecrire(const QByteArray& octets) override;
     qint64 octetsEnAttente() const override;
     bool attendreOctets(qint64 nombre, double secondes, bool evenements) override;

@@ -11,6 +11,7 @@
 
 #include <sys/ioctl.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 
@@ -27,6 +28,10 @@ int millisecondesRestantes(const QElapsedTimer& horloge, qint64 limiteNs) {
         return 0;
     return static_cast<int>((reste + 999'999) / 1'000'000);
 }
+
+// A wait is cut into slices of this length, so that a line interrupted from another thread ends
+// it soon.
+constexpr int kTrancheMs = 20;
 
 // Runs the event loop until `fini` holds or the limit passes; wakes on the port's arriving bytes.
 void attendreEvenements(QSerialPort* serie, const QElapsedTimer& horloge, qint64 limiteNs,
@@ -47,7 +52,7 @@ void attendreEvenements(QSerialPort* serie, const QElapsedTimer& horloge, qint64
         });
     }
     while (!fini() && !perdu() && horloge.nsecsElapsed() <= limiteNs) {
-        minuterie.start(millisecondesRestantes(horloge, limiteNs));
+        minuterie.start(std::min(millisecondesRestantes(horloge, limiteNs), kTrancheMs));
         boucle.exec();
     }
 }
@@ -76,6 +81,8 @@ TransportSerie::TransportSerie() {
 
 qint16 TransportSerie::ouvrir(int numero) {
     fermer();
+    if (interrompue())
+        return static_cast<qint16>(QSerialPort::OpenError);
     const QString chemin = cheminPort(numero);
     if (chemin.isEmpty())
         return static_cast<qint16>(QSerialPort::DeviceNotFoundError);
@@ -135,7 +142,8 @@ bool TransportSerie::attendre(qint64 nombre, double secondes, bool evenements) {
         if (perdu() || horloge.nsecsElapsed() > limiteNs)
             return false;
         // Block on the port itself (no interface events) until bytes come or the limit passes.
-        if (!m_serie.waitForReadyRead(millisecondesRestantes(horloge, limiteNs) + 1) && !perdu())
+        const int tranche = std::min(millisecondesRestantes(horloge, limiteNs) + 1, kTrancheMs);
+        if (!m_serie.waitForReadyRead(tranche) && !perdu())
             m_serie.clearError();
     }
     return true;
@@ -155,12 +163,18 @@ void TransportSerie::viderEntree() {
 }
 
 void TransportSerie::patienter(double secondes, bool evenements) {
-    if (!evenements) {
-        QThread::usleep(static_cast<unsigned long>(std::llround(secondes * 1e6)));
-        return;
-    }
     QElapsedTimer horloge;
     horloge.start();
+    const qint64 limiteNs = nanosecondes(secondes);
+    const auto interrompu = [this] { return interrompue(); };
+    if (!evenements) {
+        while (!interrompu() && horloge.nsecsElapsed() < limiteNs) {
+            const qint64 resteUs = (limiteNs - horloge.nsecsElapsed()) / 1000;
+            QThread::usleep(
+                static_cast<unsigned long>(std::min<qint64>(resteUs, kTrancheMs * 1000)));
+        }
+        return;
+    }
     attendreEvenements(
-        nullptr, horloge, nanosecondes(secondes), [] { return false; }, [] { return false; });
+        nullptr, horloge, limiteNs, [] { return false; }, interrompu);
 }

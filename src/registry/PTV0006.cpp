@@ -58,12 +58,14 @@ PTV0006::PTV0006(QWidget* parent)
 
     if (d.IdAppart == 0) {
         AffichCodeEcran(QStringLiteral("Ecran Ap001"));
+        ui->LblTentatives->hide();
         ui->CmdSupprimerApp->setEnabled(false);
         return;
     }
     AffichCodeEcran(QStringLiteral("Ecran Ap002"));
     lireAppartement();
     AffichCles();
+    afficherTentatives();
     afficherHistorique();
 }
 
@@ -113,6 +115,28 @@ void PTV0006::AffichCles() {
         grille->setRowHeight(ligne, hauteurLigneCle(cle.type.toInt(), kHauteurLigne));
         ++ligne;
     }
+}
+
+// Under the keys, the serials of the keys a failed attempt may have written and that no key row
+// holds: the person lays them again or takes them back.
+void PTV0006::afficherTentatives() {
+    const auto series = journal::tentativesNonEnregistrees(etat().IdAppart);
+    if (!series) {
+        avertirLectureRefusee(series.refus());
+        ui->LblTentatives->hide();
+        return;
+    }
+    ui->LblTentatives->setVisible(!series->isEmpty());
+    if (series->isEmpty())
+        return;
+    QStringList marquees;
+    for (const QString& serie : *series)
+        marquees << QStringLiteral("⚠ ") + serie;
+    ui->LblTentatives->setText(
+        LireTexte("TitreMsg", "CleNonEnregistrees",
+                  "Programmées mais pas enregistrées (elles peuvent ouvrir des portes : "
+                  "reposez-les sur le programmateur ou reprenez-les) :") +
+        QStringLiteral(" ") + marquees.join(QStringLiteral(", ")));
 }
 
 void PTV0006::afficherHistorique() {

@@ -21,6 +21,7 @@ private:
     void lireAppartement();
     void AffichCles();
     // The journal of the apartment's keys, newest first.
+    void afficherTentatives();
     void afficherHistorique();
     void enregistrer();
     // Shows why the save was refused; an apartment deleted meanwhile leads back to the residence.

@@ -83,7 +83,12 @@ PTV0012::PTV0012(QWidget* parent)
     rechercher();
 }
 
-PTV0012::~PTV0012() = default;
+PTV0012::~PTV0012() {
+    // Deleted during a read without being closed: the busy pointer goes with the read.
+    if (m_lecteur->enCours())
+        QApplication::restoreOverrideCursor();
+    m_lecteur->abandonner();
+}
 
 void PTV0012::definirDecoupage(const recherche::Decoupage& decoupage) {
     decoupageLecture = decoupage;
@@ -91,7 +96,9 @@ void PTV0012::definirDecoupage(const recherche::Decoupage& decoupage) {
 }
 
 void PTV0012::closeEvent(QCloseEvent* evenement) {
-    // A read under way ends at its next wait instead of holding the port after the screen.
+    // A read under way ends instead of holding the port after the screen.
+    if (m_lecteur->enCours())
+        QApplication::restoreOverrideCursor();
     m_lecteur->abandonner();
     // The list is no longer wanted: its statement ends now, not when the screen is deleted.
     m_lecture.reset();
@@ -234,19 +241,19 @@ void PTV0012::ouvrirCle(int ligne) {
 void PTV0012::lireCle() {
     if (m_lecteur->enCours())
         return;
-    // The read waits with the interface running: the person may leave the screen meanwhile.
-    const QPointer<PTV0012> garde(this);
-    const std::shared_ptr<LecteurCle> lecteur = m_lecteur;
+    // The read runs off the interface: the person may leave the screen meanwhile, which ends it.
     ui->CmdLireCle->setEnabled(false);
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    const LecteurCle::Resultat lu = lecteur->lire(dossierApplication());
-    QApplication::restoreOverrideCursor();
-    if (!garde)
-        return;
-    ui->CmdLireCle->setEnabled(true);
-    if (lu.issue != LecteurCle::Issue::Lue) {
-        dialogues().avertir(messageLecture(lu.issue));
-        return;
-    }
-    ui->TxtNom_Serie->setText(lu.serie);
+    const QPointer<PTV0012> garde(this);
+    m_lecteur->lire(dossierApplication(), [this, garde](const LecteurCle::Resultat& lu) {
+        QApplication::restoreOverrideCursor();
+        if (!garde)
+            return;
+        ui->CmdLireCle->setEnabled(true);
+        if (lu.issue != LecteurCle::Issue::Lue) {
+            dialogues().avertir(messageLecture(lu.issue));
+            return;
+        }
+        ui->TxtNom_Serie->setText(lu.serie);
+    });
 }

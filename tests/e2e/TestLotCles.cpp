@@ -3,6 +3,7 @@
 // 0, 2 and 1 keys and a target of 2, equipped by laying keys one after the other.
 #include "BancSerie.h"
 #include "EnvironnementTest.h"
+#include "PassageCycle.h"
 #include "PiloteEcrans.h"
 #include "SiteTest.h"
 #include "SortesCles.h"
@@ -95,7 +96,7 @@ void TestLotCles::tick() {
     PTV0016* e = ecran();
     QVERIFY(e);
     e->cycle().arreter();
-    e->cycle().tick();
+    passer(e->cycle());
 }
 
 void TestLotCles::poser(const std::shared_ptr<progsim::CleMemoire>& c) {

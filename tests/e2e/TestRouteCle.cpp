@@ -4,6 +4,7 @@
 // key opened from the apartment and replaced by a remote control.
 #include "BancSerie.h"
 #include "EnvironnementTest.h"
+#include "PassageCycle.h"
 #include "PiloteEcrans.h"
 #include "SortesCles.h"
 
@@ -103,7 +104,7 @@ void TestRouteCle::cleanup() {
 void TestRouteCle::attendreTicks(const std::function<bool()>& fait, int ticks) {
     for (int i = 0; i < ticks && !fait(); ++i) {
         if (PTV0007* e = ecranCle())
-            e->cycle().tick();
+            passer(e->cycle());
         QTest::qWait(0);
     }
     QVERIFY2(fait(),

@@ -5,6 +5,7 @@
 // the screens left while a tick waits.
 #include "BancSerie.h"
 #include "EnvironnementTest.h"
+#include "PassageCycle.h"
 #include "PiloteEcrans.h"
 #include "SiteTest.h"
 #include "SortesCles.h"
@@ -16,6 +17,7 @@
 #include "store/Requete.h"
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -33,7 +35,12 @@ constexpr int kColonneActif = 2;
 void cliquer(QWidget* e, const char* nom) {
     auto* b = enfant<QPushButton>(e, nom);
     QVERIFY2(b && b->isEnabled(), nom);
+    // A key screen's button may start an exchange with the programmer, answered by signal.
+    std::weak_ptr<CycleLecture> suivi;
+    if (auto* ecran = qobject_cast<EcranCle*>(e))
+        suivi = ecran->cycle().weak_from_this();
     QTest::mouseClick(b, Qt::LeftButton);
+    QVERIFY(attendreRepos(suivi));
 }
 
 void cliquerCellule(QTableWidget* grille, int ligne, int col) {
@@ -71,6 +78,9 @@ private slots:
     void baseRefusantLesLignes();
     void supprimer();
     void quitteePendantLaPause();
+    void unSeulEchangeParPression_data();
+    void unSeulEchangeParPression();
+    void passeExistantSansPorte();
     void captures();
 
 private:
@@ -148,7 +158,7 @@ PTV0009* TestRoutePasse::ouvrirDepuisLaListe(qint32 idPass) {
 void TestRoutePasse::attendreTicks(const std::function<bool()>& fait, int ticks) {
     for (int i = 0; i < ticks && !fait(); ++i) {
         if (PTV0009* e = ecranPasse())
-            e->cycle().tick();
+            passer(e->cycle());
         QTest::qWait(0);
     }
     QVERIFY2(fait(), qPrintable(ecranPasse() ? aide() : nomEcranCourant()));
@@ -302,10 +312,10 @@ void TestRoutePasse::aideAvantLaCle() {
     auto cle = poser("mifare", "0A0B0C0D");
     // No name, then no door: the key on the programmer is not taken up.
     attendreTicks([&] { return aide() == "Veuillez entrer un nom pour cette clé pass"; });
-    ecran->cycle().tick();
+    passer(ecran->cycle());
     QCOMPARE(enfant<QLineEdit>(ecran, "TxtSerGrav")->text(), QString());
     taper(enfant<QLineEdit>(ecran, "TxtNom"), "Gardien");
-    ecran->cycle().tick();
+    passer(ecran->cycle());
     QCOMPARE(aide(), QString("Veuillez sélectionner les portes pour cette clé pass"));
     QCOMPARE(ecran->cycle().derniereCleLue(), QString());
     cocher("Hall");
@@ -315,7 +325,7 @@ void TestRoutePasse::aideAvantLaCle() {
     m_emulateur->retirerCle();
     attendreTicks([&] { return aide() == "Veuillez poser une clé sur le programmateur..."; });
     m_emulateur->poserCle(cle);
-    ecran->cycle().tick();
+    passer(ecran->cycle());
     QCOMPARE(aide(), QString("Veuillez poser une clé sur le programmateur..."));
 }
 
@@ -469,12 +479,67 @@ void TestRoutePasse::quitteePendantLaPause() {
         QVERIFY(garde->cycle().tickEnCours());
         QTest::keyClick(garde, Qt::Key_Escape);
     });
-    ecran->cycle().tick();
+    passer(ecran->cycle());
     QTRY_VERIFY(!garde);
     QCOMPARE(nomEcranCourant(), QString("PTV0008"));
     QCOMPARE(m_emulateur->contenuCle(*cle), QString("canons : aucun"));
     QVERIFY(m_env->dialogues.messages.isEmpty());
     QCOMPARE(colonne("Pass", "ID").size(), 0);
+}
+
+void TestRoutePasse::unSeulEchangeParPression_data() {
+    QTest::addColumn<bool>("entreeTenue");
+    QTest::newRow("deux clics") << false;
+    QTest::newRow("Entrée tenue") << true;
+}
+
+// A second press while the key is written starts no second exchange on the port.
+void TestRoutePasse::unSeulEchangeParPression() {
+    QFETCH(bool, entreeTenue);
+    PTV0009* ecran = ouvrirDepuisLaListe(0);
+    QVERIFY(ecran);
+    taper(enfant<QLineEdit>(ecran, "TxtNom"), "Gardien");
+    cocher("Hall");
+    auto cle = poser("mifare", "0A0B0C0D");
+    attendreTicks([&] { return aide() == "Appuyez sur 'programmer la clé'"; });
+    m_emulateur->effacerJournal();
+    const std::weak_ptr<CycleLecture> suivi = ecran->cycle().weak_from_this();
+    auto* bouton = enfant<QPushButton>(ecran, "CmdEnregistrer");
+    if (entreeTenue) {
+        // Enter held down on "Programmer la clé": one press, then the keyboard's repeats.
+        bouton->setFocus();
+        for (int i = 0; i < 5; ++i) {
+            QWidget* focus = ecran->window()->focusWidget();
+            QTest::sendKeyEvent(QTest::Press, focus ? focus : ecran, Qt::Key_Return, '\r',
+                                Qt::NoModifier);
+        }
+    } else {
+        QTest::mouseClick(bouton, Qt::LeftButton);
+        QVERIFY(!bouton->isEnabled());
+        QTest::mouseClick(bouton, Qt::LeftButton);
+    }
+    QVERIFY(attendreRepos(suivi));
+    QVERIFY2(m_env->dialogues.messages.isEmpty(), qPrintable(m_env->dialogues.textes().join('|')));
+    QCOMPARE(nomEcranCourant(), QString("PTV0008"));
+    // One write: the key identified once again before it, its codes as one write left them.
+    QCOMPARE(m_emulateur->nombreRequetes(7), 1);
+    QCOMPARE(m_emulateur->contenuCle(*cle), QString("canons : 0:11111111"));
+    QCOMPARE(colonne("Pass", "ID").size(), 1);
+}
+
+// A recorded pass key left with no door is refused for its doors, before any key is read.
+void TestRoutePasse::passeExistantSansPorte() {
+    const qint32 id = passeExistant("Gardien", "0A0B0C0D", {m_hall});
+    auto cle = poser("mifare", "0A0B0C0D", {"11111111"});
+    PTV0009* ecran = ouvrirDepuisLaListe(id);
+    QVERIFY(ecran);
+    cocher("Hall");
+    QCOMPARE(ecran->nombrePortesChoisies(), 0);
+    m_emulateur->effacerJournal();
+    cliquer(ecran, "CmdEnregistrer");
+    QCOMPARE(m_env->dialogues.textes(), QStringList{"Veuillez sélectionner au moins une porte !"});
+    QCOMPARE(m_emulateur->requetes(), QList<int>());
+    QCOMPARE(portesDuPasse(id), QVariantList{m_hall});
 }
 
 void TestRoutePasse::captures() {

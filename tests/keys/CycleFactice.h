@@ -37,12 +37,27 @@ public:
     QList<double> pauses;
     // Runs during each pause, as the interface does (a button pressed, the screen left).
     std::function<void(double)> pendantPause;
+    // Answers at the next turn of events, by signal, as the program's link does.
+    bool differe = false;
+    // Runs before each block write.
+    std::function<void()> avantEcriture;
+    // Runs as each request starts, with its name: "verification", "identification", "lecture",
+    // "smuc", "pause", "ecriture".
+    std::function<void(const QString&)> surDemande;
+    void demande(const char* nom) {
+        if (surDemande)
+            surDemande(QString::fromLatin1(nom));
+    }
+
+    bool repondDiffere() const override { return differe; }
 
     bool verifierProgrammateur() override {
+        demande("verification");
         ++verifications;
         return programmateur;
     }
     Presence identifier(CleLue& lue) override {
+        demande("identification");
         ++identifications;
         if (!programmateur)
             return Presence::SansProgrammateur;
@@ -56,6 +71,7 @@ public:
         return zoneLisible;
     }
     bool lireCanons(const QString&, int, const QByteArray&, ListeCanons& liste) override {
+        demande("lecture");
         ++lecturesCanons;
         if (!canonsLisibles)
             return false;
@@ -65,6 +81,7 @@ public:
         return true;
     }
     bool lireCodeSmuc(const QString&, int, QString& code) override {
+        demande("smuc");
         code = smucLisible ? smuc : QString();
         return smucLisible;
     }
@@ -76,6 +93,9 @@ public:
         return hfEcrit;
     }
     bool ecrireCanons(const QString&, int, const ListeCanons& liste) override {
+        if (avantEcriture)
+            avantEcriture();
+        demande("ecriture");
         ecritures.append(liste);
         if (canonsEcrits && ecritureGardee)
             memoire = liste;
@@ -83,6 +103,7 @@ public:
     }
     void fermer() override { ++fermetures; }
     void pause(double secondes) override {
+        demande("pause");
         pauses.append(secondes);
         if (pendantPause)
             pendantPause(secondes);

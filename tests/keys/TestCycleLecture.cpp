@@ -4,6 +4,7 @@
 // wait, and the merge, checks and read-back of the write.
 #include "CycleFactice.h"
 #include "DialoguesScriptes.h"
+#include "PassageCycle.h"
 
 #include "keys/AffichageCle.h"
 
@@ -68,9 +69,12 @@ private slots:
     void cleRemplaceeEtPartieHf();
     void afficheCle_data();
     void afficheCle();
+    void quitteAChaqueEtape_data();
+    void quitteAChaqueEtape();
+    void reponseTardiveIgnoree();
 
 private:
-    void creer(SorteEcranCle sorte);
+    void creer(SorteEcranCle sorte, bool differe = false);
     // One tick whose hand-over writes the codes, as the single key screen's save action does.
     CycleLecture::Ecriture tickEtEcriture();
 
@@ -91,18 +95,21 @@ void TestCycleLecture::cleanup() {
     m_dialogues.reset();
 }
 
-void TestCycleLecture::creer(SorteEcranCle sorte) {
+void TestCycleLecture::creer(SorteEcranCle sorte, bool differe) {
     auto lien = std::make_unique<LienFactice>();
+    lien->differe = differe;
     m_lien = lien.get();
     m_cycle = std::make_shared<CycleLecture>(sorte, m_ecran, std::move(lien));
 }
 
 CycleLecture::Ecriture TestCycleLecture::tickEtEcriture() {
     std::optional<CycleLecture::Ecriture> resultat;
-    m_ecran.surEnPlace = [&] { resultat = m_cycle->EcritCanons(); };
+    m_ecran.surEnPlace = [&] {
+        m_cycle->ecrire([&](CycleLecture::Ecriture ecriture) { resultat = ecriture; });
+    };
     m_cycle->tick();
     m_ecran.surEnPlace = {};
-    return resultat.value_or(CycleLecture::Ecriture::Abandonnee);
+    return resultat.value_or(CycleLecture::Ecriture::Refusee);
 }
 
 void TestCycleLecture::aideAChaqueEtape_data() {
@@ -419,10 +426,16 @@ void TestCycleLecture::ecritureRefusee_data() {
         << "echange" << 2 << TextePresenterCle("0A1B2C3D") << 0;
     QTest::newRow("clé retirée avant l'écriture")
         << "retrait" << 2 << TextePresenterCle("0A1B2C3D") << 0;
-    QTest::newRow("partie HF non écrite") << "hf" << 41 << TexteErreurEcritureHf("0A1B2C3D") << 0;
-    QTest::newRow("bloc non écrit") << "bloc" << 2 << TexteErreurEcriture("0A1B2C3D") << 1;
+    // Once a write went out, the key may already open doors: the message says so.
+    const QString aReposer = QStringLiteral(
+        "\rLa clé peut déjà ouvrir certaines portes : reposez-la sur le programmateur jusqu'à ce "
+        "qu'elle soit enregistrée.");
+    QTest::newRow("partie HF non écrite")
+        << "hf" << 41 << TexteErreurEcritureHf("0A1B2C3D") + aReposer << 0;
+    QTest::newRow("bloc non écrit")
+        << "bloc" << 2 << TexteErreurEcriture("0A1B2C3D") + aReposer << 1;
     QTest::newRow("relecture différente")
-        << "relecture" << 2 << TexteErreurEcriture("0A1B2C3D") << 1;
+        << "relecture" << 2 << TexteErreurEcriture("0A1B2C3D") + aReposer << 1;
 }
 
 void TestCycleLecture::ecritureRefusee() {
@@ -441,11 +454,13 @@ void TestCycleLecture::ecritureRefusee() {
     else if (panne == "relecture")
         m_lien->ecritureGardee = false;
     if (panne == "retrait") {
+        std::optional<CycleLecture::Ecriture> resultat;
         m_ecran.surEnPlace = [&] {
             m_lien->cle.reset();
-            QCOMPARE(m_cycle->EcritCanons(), CycleLecture::Ecriture::Refusee);
+            m_cycle->ecrire([&](CycleLecture::Ecriture ecriture) { resultat = ecriture; });
         };
         m_cycle->tick();
+        QCOMPARE(resultat, std::optional(CycleLecture::Ecriture::Refusee));
     } else {
         QCOMPARE(tickEtEcriture(), CycleLecture::Ecriture::Refusee);
     }
@@ -525,6 +540,87 @@ void TestCycleLecture::afficheCle() {
     QCOMPARE(cle.couleur, couleur);
     QCOMPARE(cle.hf, hf);
     QCOMPARE(cle.plage, -1);
+}
+
+void TestCycleLecture::quitteAChaqueEtape_data() {
+    QTest::addColumn<QString>("demande");
+    QTest::addColumn<int>("fois"); // the request's how-many-th time
+    QTest::addColumn<int>("etape");
+    QTest::addColumn<int>("typeCle");
+    using E = CycleLecture::Etape;
+    QTest::newRow("vérification") << "verification" << 1 << int(E::Verification) << 2;
+    QTest::newRow("identification") << "identification" << 1 << int(E::Identification) << 2;
+    QTest::newRow("lecture") << "lecture" << 1 << int(E::Lecture) << 2;
+    QTest::newRow("code SMUC") << "smuc" << 1 << int(E::Smuc) << 14;
+    QTest::newRow("pause avant l'écriture") << "pause" << 2 << int(E::Pause) << 2;
+    QTest::newRow("seconde identification") << "identification" << 2 << int(E::Ecriture) << 2;
+    QTest::newRow("écriture") << "ecriture" << 1 << int(E::Ecriture) << 2;
+    QTest::newRow("relecture") << "lecture" << 2 << int(E::Relecture) << 2;
+}
+
+// With a link that answers by signal, the screen is left while the machine waits for the answer
+// of each step: the answer comes after, and nothing reaches the screen, nothing more is written,
+// the port is closed once, a tick does nothing.
+void TestCycleLecture::quitteAChaqueEtape() {
+    QFETCH(QString, demande);
+    QFETCH(int, fois);
+    QFETCH(int, etape);
+    QFETCH(int, typeCle);
+    creer(SorteEcranCle::Unique, true);
+    m_lien->cle = cleDeType(typeCle);
+    m_lien->smuc = QStringLiteral("SM01");
+    m_cycle->definirCanons({"10000001"}, {});
+    m_ecran.surEnPlace = [this] { m_cycle->ecrire([](CycleLecture::Ecriture) {}); };
+    int vues = 0;
+    std::optional<int> etapeVue;
+    int ecritures = -1;
+    QStringList aides;
+    int affichages = -1;
+    m_lien->surDemande = [&](const QString& nom) {
+        if (nom != demande || ++vues != fois)
+            return;
+        etapeVue = int(m_cycle->etape());
+        ecritures = m_lien->ecritures.size();
+        aides = m_ecran.aides;
+        affichages = m_ecran.affichages;
+        m_cycle->abandonner();
+    };
+    QVERIFY(passer(*m_cycle, 5000));
+    QTest::qWait(10);
+    QCOMPARE(etapeVue, std::optional(etape));
+    QCOMPARE(m_ecran.aides, aides);
+    QCOMPARE(m_ecran.affichages, affichages);
+    QCOMPARE(m_lien->fermetures, 1);
+    QVERIFY(!m_cycle->actif());
+    // The block write under way when the screen was left still ends; none follows it.
+    QCOMPARE(m_lien->ecritures.size(), demande == "ecriture" ? ecritures + 1 : ecritures);
+    const int identifications = m_lien->identifications;
+    m_cycle->tick();
+    QTest::qWait(5);
+    QCOMPARE(m_lien->identifications, identifications);
+}
+
+// An answer that comes for a request the machine no longer waits for finds no one.
+void TestCycleLecture::reponseTardiveIgnoree() {
+    auto lienPropre = std::make_unique<LienFactice>();
+    lienPropre->differe = true;
+    LienFactice* fac = lienPropre.get();
+    const std::unique_ptr<LienAsynchrone> lien = lienAsynchrone(std::move(lienPropre));
+    int suites = 0;
+    lien->demander([](LienCles& l) { l.fermer(); }, [&] { ++suites; });
+    QVERIFY(lien->occupe());
+    // The answer to request 1 arrives twice, and one to a request never sent: only the first
+    // resumes anyone.
+    QTRY_COMPARE(suites, 1);
+    emit lien->repondu(1);
+    emit lien->repondu(7);
+    QCOMPARE(suites, 1);
+    // Left before its answer: the request's suite never runs.
+    lien->demander([](LienCles&) {}, [&] { ++suites; });
+    lien->abandonner();
+    QTest::qWait(10);
+    QCOMPARE(suites, 1);
+    QCOMPARE(fac->fermetures, 2);
 }
 
 QTEST_MAIN(TestCycleLecture)

@@ -23,6 +23,7 @@ private slots:
     void historiquesDuPlusRecentAuPlusAncien();
     void suppressionsGardentLHistoriqueEtLesNoms();
     void codesDAboutissement();
+    void tentativesNonEnregistrees();
 
 private:
     // A key row and its journal row in one transaction, committed or not.
@@ -162,6 +163,34 @@ void TestJournal::codesDAboutissement() {
     }
     QVERIFY(!journal::aboutissementDuCode("INCONNU"));
     QCOMPARE(journal::libelleCode("INCONNU"), QString("INCONNU"));
+}
+
+// The serials a failed attempt may have written and that no key row holds, latest first; a
+// serial counts by its last attempt in the apartment.
+void TestJournal::tentativesNonEnregistrees() {
+    const auto tentative = [this](const QString& serie, Aboutissement a, qint32 appart) {
+        journal::Entree e = journal::nouvelleEntree(a);
+        e.idGest = m_gest;
+        e.ecran = "PTV0016";
+        e.serie = serie;
+        e.idAppart = appart;
+        QVERIFY(journal::consigner(e));
+    };
+    const qint32 voisin = site::appartement(m_cage, "12 C");
+    tentative("0000000A", Aboutissement::EchecEcriture, m_appart);
+    tentative("0000000B", Aboutissement::Interrompue, m_appart);
+    tentative("0000000C", Aboutissement::LimiteDix, m_appart);          // nothing written
+    tentative("0000000D", Aboutissement::RemplacementRefuse, m_appart); // nothing written
+    tentative("0000000E", Aboutissement::EcartVerification, m_appart);
+    tentative("0000000E", Aboutissement::Programmee, m_appart); // programmed since
+    tentative("0000000F", Aboutissement::RefusBase, m_appart);
+    tentative("00000010", Aboutissement::EchecEcriture, voisin); // another apartment
+    tentative("00000011", Aboutissement::EcartVerification, m_appart);
+    site::cle(voisin, "00000011", m_autoris); // recorded elsewhere since
+    const auto series = journal::tentativesNonEnregistrees(m_appart);
+    QVERIFY(series);
+    QCOMPARE(*series, (QStringList{"0000000F", "0000000B", "0000000A"}));
+    QCOMPARE(*journal::tentativesNonEnregistrees(voisin), QStringList{"00000010"});
 }
 
 QTEST_MAIN(TestJournal)

@@ -5,6 +5,7 @@
 // "Historique".
 #include "BancSerie.h"
 #include "EnvironnementTest.h"
+#include "PassageCycle.h"
 #include "PiloteEcrans.h"
 #include "SiteTest.h"
 #include "SortesCles.h"
@@ -95,6 +96,8 @@ private:
     void programmer(const QString& ecran, qint32 idEnregistre = 0);
     void ouvrirPasse(qint32 idPass);
     void tick();
+    // "Programmer la clé" on the pass key screen, and the write it starts.
+    void cliquerProgrammer();
     QString aide() { return enfant<QLabel>(ecranCourant(), "lblAide")->text(); }
     // The row the key's screen recorded (0: none), in Cles or Pass.
     qint32 cleEnregistree(const QString& ecran, const QString& serie);
@@ -158,10 +161,18 @@ TestJournalProgrammation::poser(const QString& serie, const QStringList& canons,
     return cle;
 }
 
+void TestJournalProgrammation::cliquerProgrammer() {
+    auto* e = qobject_cast<EcranCle*>(ecranCourant());
+    QVERIFY(e);
+    const std::weak_ptr<CycleLecture> suivi = e->cycle().weak_from_this();
+    QTest::mouseClick(enfant<QPushButton>(e, "CmdEnregistrer"), Qt::LeftButton);
+    QVERIFY(attendreRepos(suivi));
+}
+
 void TestJournalProgrammation::tick() {
     if (auto* e = qobject_cast<EcranCle*>(ecranCourant())) {
         e->cycle().arreter();
-        e->cycle().tick();
+        passer(e->cycle());
     }
     QTest::qWait(0);
 }
@@ -200,7 +211,7 @@ void TestJournalProgrammation::programmer(const QString& ecran, qint32 idEnregis
         for (int i = 0; i < 5 && aide() != "Appuyez sur 'programmer la clé'"; ++i)
             tick();
         QCOMPARE(aide(), QString("Appuyez sur 'programmer la clé'"));
-        QTest::mouseClick(enfant<QPushButton>(ecranCourant(), "CmdEnregistrer"), Qt::LeftButton);
+        cliquerProgrammer();
     }
 }
 
@@ -437,7 +448,7 @@ void TestJournalProgrammation::historiqueDuPasse() {
         cle->definirLectureSeule(58, false);
     }
     m_env->dialogues.effacer();
-    QTest::mouseClick(enfant<QPushButton>(ecranCourant(), "CmdEnregistrer"), Qt::LeftButton);
+    cliquerProgrammer();
     QVERIFY2(m_env->dialogues.messages.isEmpty(), qPrintable(m_env->dialogues.textes().join('|')));
     const qint32 id = cleEnregistree("PTV0009", "0A0B0C0D");
     QVERIFY(id != 0);

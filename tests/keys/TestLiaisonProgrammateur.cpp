@@ -4,11 +4,13 @@
 #include "EnvironnementTest.h"
 
 #include "keys/LiaisonProgrammateur.h"
+#include "keys/LienAsynchrone.h"
 #include "programmer/MemoireCle.h"
 #include "programmer/Programmateur.h"
 #include "shell/Declaration.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
 #include <QProgressBar>
@@ -95,6 +97,58 @@ private slots:
         QCOMPARE(texteVu, QStringLiteral("Mise à jour du programmateur en cours..."));
         QVERIFY(!signalements.fenetre());
         QCOMPARE(appels, 0);
+        QCOMPARE(emulateur.versionRapportee(), QStringLiteral("81.08"));
+    }
+
+    // The update a key screen starts runs on its link's own thread: the interface's thread keeps
+    // running, the notice and the progress window are shown by it, and its longest turn of
+    // events during the whole load is printed.
+    void miseAJourSurLeFilDuLien() {
+        EnvironnementTest env;
+        env.copierLangues();
+        env.demarrerAvecBase();
+        etat().TimingFactor = kFacteurLarge;
+        SignalementsEcran signalements;
+        installerSignalements(&signalements);
+        BancSerie banc;
+        progsim::Emulateur& emulateur = banc.emulateur(2, 81, 7);
+        ecrireImage(env, image(81, 8));
+
+        int valeurVue = -1;
+        qint64 plusLongTour = 0;
+        QElapsedTimer tour;
+        tour.start();
+        QTimer sonde;
+        sonde.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&sonde, &QTimer::timeout, [&] {
+            plusLongTour = std::max(plusLongTour, tour.restart());
+            auto* fenetre = signalements.fenetre();
+            if (fenetre && valeurVue < 0) {
+                const int valeur = fenetre->findChild<QProgressBar*>("PrgMiseAJour")->value();
+                if (valeur >= 1000)
+                    valeurVue = valeur;
+            }
+        });
+        sonde.start(1);
+        std::unique_ptr<LienAsynchrone> lien =
+            lienAsynchrone(std::make_unique<LienProgrammateur>(env.dossier()));
+        bool trouve = false;
+        bool fini = false;
+        lien->demander([&trouve](LienCles& l) { trouve = l.verifierProgrammateur(); },
+                       [&fini] { fini = true; });
+        QTRY_VERIFY_WITH_TIMEOUT(fini, 120000);
+        sonde.stop();
+        lien.reset();
+        installerSignalements(nullptr);
+        qInfo("Plus long tour de la boucle d'événements pendant la mise à jour : %lld ms",
+              plusLongTour);
+
+        QVERIFY(trouve);
+        QCOMPARE(env.dialogues.textes(),
+                 QStringList("Votre programmateur va être mis à jour.\r\n"
+                             "Cette opération peut prendre quelques minutes."));
+        QVERIFY(valeurVue >= 1000);
+        QVERIFY(!signalements.fenetre());
         QCOMPARE(emulateur.versionRapportee(), QStringLiteral("81.08"));
     }
 

@@ -3,6 +3,7 @@
 // from the search screen, and the screen left while a tick waits.
 #include "BancSerie.h"
 #include "EnvironnementTest.h"
+#include "PassageCycle.h"
 #include "SiteTest.h"
 #include "SortesCles.h"
 
@@ -23,7 +24,9 @@
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTest>
+
 #include <QTimer>
+#include <atomic>
 
 using progsim::DescriptionCle;
 
@@ -60,6 +63,8 @@ private slots:
     void cleOuverteDepuisLaRecherche();
     void ecranQuittePendantUneAttente_data();
     void ecranQuittePendantUneAttente();
+    void ecranQuittePendantLEcriture_data();
+    void ecranQuittePendantLEcriture();
     void supprimerLaCle();
     void captures();
 
@@ -158,17 +163,17 @@ void TestPTV0007::nouvelleCleProgrammeeEtEnregistree() {
     QCOMPARE(liste->itemText(0), QString("Choisissez une autorisation"));
     QCOMPARE(liste->itemText(1), QString("Gardien"));
 
-    m_ecran->cycle().tick();
+    passer(m_ecran->cycle());
     auto* aide = enfant<QLabel>("lblAide");
     QCOMPARE(aide->text(), QString("Veuillez choisir ou créer une autorisation"));
     QCOMPARE(enfant<QLabel>("ImgProgrammateur")->property("image").toString(), QString("FeuVert"));
     choisir("Résidents");
     QVERIFY(enfant<QGroupBox>("fraCle")->isVisible());
-    m_ecran->cycle().tick();
+    passer(m_ecran->cycle());
     QCOMPARE(aide->text(), QString("Veuillez poser une clé sur le programmateur..."));
 
     auto cle = poser("0A0B0C0D", "mifare", 3, {"33333333"});
-    m_ecran->cycle().tick();
+    passer(m_ecran->cycle());
     QVERIFY(m_env->dialogues.messages.isEmpty());
     QTRY_VERIFY(!m_ecran);
     QCOMPARE(nomEcranCourant(), QString("PTV0006"));
@@ -243,11 +248,11 @@ void TestPTV0007::refusAvantEcriture() {
     const qint32 voisin = site::appartement(memeCage ? m_cage : site::cage(ailleurs), "B2");
     site::cle(voisin, autreSerie, m_autoris);
     QVERIFY(ouvrir(0));
-    m_ecran->cycle().tick();
+    passer(m_ecran->cycle());
     choisir("Résidents");
     auto cle = poser("0A0B0C0D");
     const QString avant = m_emulateur->contenuCle(*cle);
-    m_ecran->cycle().tick();
+    passer(m_ecran->cycle());
     if (message.isEmpty()) {
         QTRY_VERIFY(!m_ecran);
         QCOMPARE(compter("SELECT COUNT(*) FROM Cles WHERE SERIALGRAVE = ?", {autreSerie}), 2);
@@ -265,10 +270,10 @@ void TestPTV0007::refusAvantEcriture() {
 void TestPTV0007::baseRefusantLaLigne() {
     QVERIFY(EnvironnementTest::refuserDansLaBase("Cles", "INSERT", "disque plein"));
     QVERIFY(ouvrir(0));
-    m_ecran->cycle().tick();
+    passer(m_ecran->cycle());
     choisir("Résidents");
     auto cle = poser("0A0B0C0D");
-    m_ecran->cycle().tick();
+    passer(m_ecran->cycle());
     QCOMPARE(m_env->dialogues.messages.size(), 1);
     QVERIFY(m_env->dialogues.messages.constFirst().texte.contains("disque plein"));
     QVERIFY(m_env->dialogues.messages.constFirst().texte.startsWith(
@@ -282,9 +287,9 @@ void TestPTV0007::baseRefusantLaLigne() {
     QVERIFY(m_ecran->cycle().actif());
     QVERIFY(EnvironnementTest::accepterDansLaBase("Cles"));
     m_emulateur->retirerCle();
-    m_ecran->cycle().tick();
+    passer(m_ecran->cycle());
     m_emulateur->poserCle(cle);
-    m_ecran->cycle().tick();
+    passer(m_ecran->cycle());
     QTRY_VERIFY(!m_ecran);
     QCOMPARE(compter("SELECT COUNT(*) FROM Cles WHERE SERIALGRAVE = '0A0B0C0D'"), 1);
     QCOMPARE(m_emulateur->contenuCle(*cle), QString("canons : 0:11111111 1:22222222"));
@@ -292,16 +297,18 @@ void TestPTV0007::baseRefusantLaLigne() {
 
 void TestPTV0007::ecritureEchoueeRienNEstEnregistre() {
     QVERIFY(ouvrir(0));
-    m_ecran->cycle().tick();
+    passer(m_ecran->cycle());
     choisir("Résidents");
     auto cle = poser("0A0B0C0D", "mifare", 3, {"30000001", "30000002", "30000003", "30000004"});
     {
         const auto verrou = m_emulateur->verrouiller();
         cle->definirLectureSeule(57);
     }
-    m_ecran->cycle().tick();
+    passer(m_ecran->cycle());
     QCOMPARE(m_env->dialogues.textes(),
-             QStringList{"Erreur d'écriture sur la clé 0A0B0C0D, veuillez réessayer !"});
+             QStringList{"Erreur d'écriture sur la clé 0A0B0C0D, veuillez réessayer !\rLa clé "
+                         "peut déjà ouvrir certaines portes : reposez-la sur le programmateur "
+                         "jusqu'à ce qu'elle soit enregistrée."});
     QCOMPARE(m_env->dialogues.messages.constFirst().icone, Icone::Aucune);
     QVERIFY(m_ecran);
     QVERIFY(!m_ecran->cycle().actif());
@@ -329,6 +336,58 @@ void TestPTV0007::cleOuverteDepuisLaRecherche() {
     QCOMPARE(nomEcranCourant(), QString("PTV0006"));
 }
 
+void TestPTV0007::ecranQuittePendantLEcriture_data() {
+    ecranQuittePendantUneAttente_data();
+}
+
+// Left once the first block went to the key (the emulator at line speed, so the write is still
+// under way): no key row, a journal row saying the write was cut off, the port closed.
+void TestPTV0007::ecranQuittePendantLEcriture() {
+    QFETCH(QString, comment);
+    QVERIFY(ouvrir(0));
+    m_ecran->show();
+    passer(m_ecran->cycle());
+    choisir("Résidents");
+    poser("0A0B0C0D");
+    m_emulateur->definirCadence(true);
+    QObject contexte;
+    std::atomic<bool> parti = false;
+    m_emulateur->definirTrace([&](const QString& ligne) {
+        if (!ligne.startsWith("<- WriteBlock") || parti.exchange(true))
+            return;
+        QMetaObject::invokeMethod(
+            &contexte,
+            [&] {
+                if (!m_ecran)
+                    return;
+                QVERIFY(m_ecran->cycle().ecritureEntamee());
+                if (comment == "retour")
+                    QTest::mouseClick(enfant<QPushButton>("CmdRetourUneCleBas"), Qt::LeftButton);
+                else if (comment == "echap")
+                    QTest::keyClick(m_ecran, Qt::Key_Escape);
+                else
+                    Navigation::instance().fermerEcrans();
+            },
+            Qt::QueuedConnection);
+    });
+    passer(m_ecran->cycle());
+    QTRY_VERIFY(!m_ecran);
+    m_emulateur->definirTrace({});
+    QVERIFY(parti);
+    QCOMPARE(compter("SELECT COUNT(*) FROM Cles"), 0);
+    store::Requete q("SELECT RESULTAT, IDAPPART, ECRAN FROM JournalCles WHERE SERIAL = '0A0B0C0D'");
+    QVERIFY(q.suivant());
+    QCOMPARE(q.texte("RESULTAT"), QString("INTERROMPUE"));
+    QCOMPARE(q.entier("IDAPPART"), m_appart);
+    QCOMPARE(q.texte("ECRAN"), QString("PTV0007"));
+    QVERIFY(!q.suivant());
+    QVERIFY(m_env->dialogues.messages.isEmpty());
+    // The port was closed: another link opens it.
+    LiaisonSerie autre;
+    QCOMPARE(OpenPort(autre, 1), 0);
+    ClosePort(autre);
+}
+
 void TestPTV0007::ecranQuittePendantUneAttente_data() {
     QTest::addColumn<QString>("comment");
     QTest::newRow("Retour") << "retour";
@@ -340,7 +399,7 @@ void TestPTV0007::ecranQuittePendantUneAttente() {
     QFETCH(QString, comment);
     QVERIFY(ouvrir(0));
     m_ecran->show();
-    m_ecran->cycle().tick();
+    passer(m_ecran->cycle());
     choisir("Résidents");
     auto cle = poser("0A0B0C0D");
     const QString avant = m_emulateur->contenuCle(*cle);
@@ -356,7 +415,7 @@ void TestPTV0007::ecranQuittePendantUneAttente() {
     m_emulateur->effacerJournal();
     PTV0007* ecran = m_ecran;
     std::weak_ptr<CycleLecture> cycle = ecran->cycle().shared_from_this();
-    ecran->cycle().tick();
+    passer(ecran->cycle());
     QTRY_VERIFY(!m_ecran);
     QVERIFY(cycle.expired());
     QCOMPARE(m_emulateur->nombreRequetes(9), 0); // no WriteBlock
@@ -386,9 +445,9 @@ void TestPTV0007::captures() {
         QSKIP("PORTIVA_CAPTURES names no folder");
     QVERIFY(ouvrir(0));
     m_ecran->show();
-    m_ecran->cycle().tick();
+    passer(m_ecran->cycle());
     choisir("Résidents");
-    m_ecran->cycle().tick();
+    passer(m_ecran->cycle());
     QVERIFY(QTest::qWaitForWindowExposed(m_ecran));
     QVERIFY(m_ecran->grab().save(dossier + "/PTV0007-nouvelle-cle.png"));
     m_ecran->close();

@@ -4,6 +4,7 @@
 // database refusing the row, the screen left while a tick waits, and activation.
 #include "CycleFactice.h"
 #include "EnvironnementTest.h"
+#include "PassageCycle.h"
 #include "SiteTest.h"
 
 #include "keys/Ecrans.h"
@@ -12,6 +13,7 @@
 #include "shell/Navigation.h"
 #include "store/Requete.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
@@ -64,6 +66,9 @@ private slots:
     void ecritureNonGardee();
     void baseRefusantLaLigne();
     void ecranQuittePendantLaPause();
+    void saisiesFigeesPendantLEcriture_data();
+    void saisiesFigeesPendantLEcriture();
+    void ecranQuittePendantLEcriture();
     void activationArreteLeCycle();
     void aspectAlternatifGardeLEntreeAutorisations();
     void captures();
@@ -83,6 +88,7 @@ private:
     QPointer<PTV0016> m_ecran;
     LienFactice* m_lien = nullptr;
     std::shared_ptr<int> m_fermetures;
+    bool m_differe = false; // the link answers by signal, at the next turn of events
     qint32 m_gest = 0, m_tilleuls = 0, m_cage = 0, m_parc = 0, m_autoris = 0;
     QList<qint32> m_apparts;
 };
@@ -118,6 +124,7 @@ void TestPTV0016::init() {
     m_fermetures = std::make_shared<int>(0);
     definirFabriqueLienCles([this]() -> std::unique_ptr<LienCles> {
         auto lien = std::make_unique<LienSuivi>(m_fermetures);
+        lien->differe = m_differe;
         m_lien = lien.get();
         return lien;
     });
@@ -274,11 +281,13 @@ void TestPTV0016::cibleAtteintePasseLesAppartements() {
     cliquer("CmdSuivant");
     // A2 has 2 keys, A3 has 1: a target of 2 moves on from A2 to A3 and stops there.
     QTest::keyClicks(cible, "2");
+    QTest::keyClick(cible, Qt::Key_Return);
     QCOMPARE(texte("LabNbAppart"), QString("3/3"));
     QVERIFY(m_env->dialogues.messages.isEmpty());
     // A target the last apartment reaches ends the stairwell.
     cible->clear();
     QTest::keyClicks(cible, "1");
+    QTest::keyClick(cible, Qt::Key_Return);
     QCOMPARE(m_env->dialogues.textes(), QStringList{"Programmation terminée pour cette cage !"});
     QCOMPARE(m_env->dialogues.messages.constFirst().icone, Icone::Avertissement);
     QCOMPARE(enfant<QComboBox>("CmbResidence")->currentIndex(), 0);
@@ -324,7 +333,7 @@ void TestPTV0016::ecritureNonGardee() {
     m_lien->ecritureGardee = false;
     tickAvec(cleLue("0C0C0C0C"));
     QCOMPARE(m_lien->ecritures.size(), 1);
-    QCOMPARE(m_env->dialogues.textes(), QStringList{TexteErreurEcriture("0C0C0C0C")});
+    QCOMPARE(m_env->dialogues.textes(), QStringList{TexteEcritureEntamee(TexteErreurEcriture("0C0C0C0C"))});
     QCOMPARE(compter("SELECT COUNT(*) FROM Cles WHERE SERIALGRAVE = '0C0C0C0C'"), 0);
     QCOMPARE(texte("TxtNbCleAppart"), QString("0"));
     QVERIFY(m_ecran->cycle().actif());
@@ -369,6 +378,95 @@ void TestPTV0016::ecranQuittePendantLaPause() {
     QCOMPARE(compter("SELECT COUNT(*) FROM Cles WHERE SERIALGRAVE = '0C0C0C0C'"), 0);
     QVERIFY(m_env->dialogues.messages.isEmpty());
     QVERIFY(*m_fermetures >= 1);
+    QVERIFY(QApplication::overrideCursor() == nullptr);
+}
+
+void TestPTV0016::saisiesFigeesPendantLEcriture_data() {
+    QTest::addColumn<QString>("geste");
+    QTest::newRow("Suivant") << "Suivant";
+    QTest::newRow("Précédent") << "Précédent";
+    QTest::newRow("autre résidence") << "résidence";
+    QTest::newRow("autre autorisation") << "autorisation";
+    QTest::newRow("cible tapée") << "cible";
+}
+
+// Whatever the person does while the key is written, it is recorded in the apartment shown
+// when it was accepted, with the authorisation then chosen.
+void TestPTV0016::saisiesFigeesPendantLEcriture() {
+    QFETCH(QString, geste);
+    m_differe = true;
+    QVERIFY(ouvrir());
+    choisir("CmbResidence", "Les Tilleuls");
+    choisir("CmbAutorisation", "Résidents");
+    cliquer("CmdSuivant");
+    QCOMPARE(texte("LabNbAppart"), QString("2/3"));
+    m_ecran->cycle().arreter();
+    m_ecran->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_ecran));
+
+    const QStringList saisies{"CmbResidence", "CmbAutorisation", "CmdPreced", "CmdSuivant",
+                              "TxtNbCleToProg"};
+    QStringList activesPendantEcriture;
+    int ecritures = 0;
+    m_lien->avantEcriture = [&] {
+        ++ecritures;
+        for (const QString& nom : saisies) {
+            if (m_ecran->findChild<QWidget*>(nom)->isEnabled())
+                activesPendantEcriture << nom;
+        }
+        if (geste == "Suivant")
+            QTest::mouseClick(enfant<QPushButton>("CmdSuivant"), Qt::LeftButton);
+        else if (geste == "Précédent")
+            QTest::mouseClick(enfant<QPushButton>("CmdPreced"), Qt::LeftButton);
+        else if (geste == "résidence")
+            QTest::keyClick(enfant<QComboBox>("CmbResidence"), Qt::Key_Down);
+        else if (geste == "autorisation")
+            QTest::keyClick(enfant<QComboBox>("CmbAutorisation"), Qt::Key_Up);
+        else {
+            QTest::keyClicks(enfant<QLineEdit>("TxtNbCleToProg"), "1");
+            QTest::keyClick(enfant<QLineEdit>("TxtNbCleToProg"), Qt::Key_Return);
+        }
+    };
+    m_lien->cle = cleLue("0C0C0C0C");
+    QVERIFY(passer(m_ecran->cycle()));
+    QCOMPARE(ecritures, 1);
+    QCOMPARE(activesPendantEcriture, QStringList());
+    QCOMPARE(compter("SELECT COUNT(*) FROM Cles WHERE SERIALGRAVE = '0C0C0C0C' AND IDAPPART = ? "
+                     "AND IDAUTORIS = ?",
+                     {m_apparts[1], m_autoris}),
+             1);
+    QCOMPARE(compter("SELECT COUNT(*) FROM JournalCles WHERE SERIAL = '0C0C0C0C' AND IDAPPART = ?",
+                     {m_apparts[1]}),
+             1);
+    // Once recorded, the screen is the person's again, on the same apartment.
+    QCOMPARE(texte("LabNbAppart"), QString("2/3"));
+    QCOMPARE(texte("TxtNbCleAppart"), QString("3"));
+    for (const char* nom : {"CmbResidence", "CmbAutorisation", "CmdPreced", "CmdSuivant"})
+        QVERIFY2(enfant<QWidget>(nom)->isEnabled(), nom);
+}
+
+// Left once the block write reached the key: no key row, a journal row saying so, the port
+// closed, and the answer that comes late finds no one.
+void TestPTV0016::ecranQuittePendantLEcriture() {
+    m_differe = true;
+    QVERIFY(ouvrir());
+    choisir("CmbResidence", "Les Tilleuls");
+    choisir("CmbAutorisation", "Résidents");
+    m_ecran->cycle().arreter();
+    std::weak_ptr<CycleLecture> cycle = m_ecran->cycle().weak_from_this();
+    m_lien->avantEcriture = [] { Navigation::instance().fermerEcrans(); };
+    m_lien->cle = cleLue("0C0C0C0C");
+    passer(m_ecran->cycle());
+    QTRY_VERIFY(!m_ecran);
+    QVERIFY(cycle.expired());
+    QCOMPARE(compter("SELECT COUNT(*) FROM Cles WHERE SERIALGRAVE = '0C0C0C0C'"), 0);
+    store::Requete q("SELECT RESULTAT, IDAPPART FROM JournalCles WHERE SERIAL = '0C0C0C0C'");
+    QVERIFY(q.suivant());
+    QCOMPARE(q.texte("RESULTAT"), QString("INTERROMPUE"));
+    QCOMPARE(q.entier("IDAPPART"), m_apparts[0]);
+    QVERIFY(!q.suivant());
+    QVERIFY(*m_fermetures >= 1);
+    QVERIFY(m_env->dialogues.messages.isEmpty());
     QVERIFY(QApplication::overrideCursor() == nullptr);
 }
 

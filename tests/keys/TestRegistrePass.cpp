@@ -6,8 +6,12 @@
 #include "SiteTest.h"
 
 #include "keys/RegistrePass.h"
+#include "shell/Declaration.h"
+#include "store/Base.h"
 #include "store/Requete.h"
 
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTest>
 
 using namespace registrePass;
@@ -43,6 +47,7 @@ private slots:
     void doublons();
     void refusLaisseLesLignes_data();
     void refusLaisseLesLignes();
+    void transactionRefuseeAuDepart();
 
 private:
     std::unique_ptr<EnvironnementTest> m_env;
@@ -199,6 +204,30 @@ void TestRegistrePass::refusLaisseLesLignes() {
     QCOMPARE(valeur("Pass", "NOM", id).toString(), QString("Gardien"));
     QCOMPARE(valeur("Pass", "SERIALGRAVE", id).toString(), QString("0A0B0C0D"));
     QCOMPARE(portesDe(id), (QVariantList{m_hall, m_cave}));
+}
+
+// Another desk writing in the database: the save's transaction does not start, and the save is
+// refused with the database's message before anything is counted or written.
+void TestRegistrePass::transactionRefuseeAuDepart() {
+    if (EnvironnementTest::surServeur())
+        QSKIP("a file's write lock");
+    store::definirAttenteVerrou(100);
+    {
+        QSqlDatabase autre = QSqlDatabase::addDatabase("QSQLITE", "autre");
+        autre.setDatabaseName(etat().CheminBase);
+        QVERIFY(autre.open());
+        QVERIFY(QSqlQuery(autre).exec("BEGIN IMMEDIATE"));
+        const Enregistrement resultat =
+            enregistrerPasse(passe("Gardien", "0A0B0C0D"), 0, m_gest, {m_hall});
+        QCOMPARE(resultat.issue, Issue::Refusee);
+        QVERIFY(!resultat.erreur.isEmpty());
+        QVERIFY(QSqlQuery(autre).exec("ROLLBACK"));
+        autre.close();
+    }
+    QSqlDatabase::removeDatabase("autre");
+    store::definirAttenteVerrou(5000);
+    QCOMPARE(colonne("Pass", "ID").size(), 0);
+    QCOMPARE(colonne("PassPorte", "IDPASS").size(), 0);
 }
 
 QTEST_MAIN(TestRegistrePass)

@@ -13,6 +13,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QPushButton>
 #include <QTest>
 
@@ -26,6 +27,7 @@ private slots:
     void cleanup() { m_env.reset(); }
 
     void appartementMontreLHistoriqueDeSesCles();
+    void appartementMontreLesClesEcritesNonEnregistrees();
     void fenetreHistoriqueDUneCle();
     void exportDesClesEtDuJournal();
     void exportAnnuleNEcritRien();
@@ -118,6 +120,24 @@ void TestJournalEcrans::appartementMontreLHistoriqueDeSesCles() {
     etat().IdAppart = 0;
     e = ouvrirEcran("PTV0006");
     QCOMPARE(enfant<QTableWidget>(e, "MsgHistorique")->rowCount(), 0);
+}
+
+// A write that failed once it may have reached the key, never recorded since, is shown under the
+// keys; it goes once the key is recorded.
+void TestJournalEcrans::appartementMontreLesClesEcritesNonEnregistrees() {
+    etat().IdAppart = m_appart;
+    Ecran* e = ouvrirEcran("PTV0006");
+    QVERIFY(!enfant<QLabel>(e, "LblTentatives")->isVisibleTo(e));
+    ecrire(Aboutissement::Interrompue, 0, "5E5E5E5E");
+    e = ouvrirEcran("PTV0006");
+    auto* tentatives = enfant<QLabel>(e, "LblTentatives");
+    QVERIFY(tentatives->isVisibleTo(e));
+    QVERIFY2(tentatives->text().startsWith("Programmées mais pas enregistrées") &&
+                 tentatives->text().endsWith("⚠ 5E5E5E5E"),
+             qPrintable(tentatives->text()));
+    site::cle(m_appart, "5E5E5E5E", 2, "0");
+    e = ouvrirEcran("PTV0006");
+    QVERIFY(!enfant<QLabel>(e, "LblTentatives")->isVisibleTo(e));
 }
 
 void TestJournalEcrans::fenetreHistoriqueDUneCle() {

@@ -10,6 +10,7 @@
 
 #include "keys/CouleursCles.h"
 #include "keys/DeleguesCles.h"
+#include "programmer/Centrales.h"
 #include "programmer/Programmateur.h"
 #include "reports/Ecrans.h"
 #include "reports/PTV0012.h"
@@ -19,6 +20,7 @@
 #include "store/Requete.h"
 
 #include <QComboBox>
+#include <QFile>
 #include <QLineEdit>
 #include <QMap>
 #include <QPointer>
@@ -79,6 +81,7 @@ private slots:
     void lireLaCle_data();
     void lireLaCle();
     void lireLaCleSansProgrammateur();
+    void lireLaCleProgrammateurAMettreAJour();
 
 private:
     Ecran* ouvrir() { return ouvrirEcran(ecrans::kRecherche); }
@@ -578,6 +581,9 @@ void TestPTV0012::lireLaCle() {
     m_env->dialogues.effacer();
 
     enfant<QPushButton>(m_ecran, "CmdLireCle")->click();
+    // The read runs on the link's thread; its outcome comes back by signal.
+    QTRY_VERIFY_WITH_TIMEOUT(!m_ecran || enfant<QPushButton>(m_ecran, "CmdLireCle")->isEnabled(),
+                             60000);
 
     QVERIFY(m_ecran);
     QVERIFY(enfant<QPushButton>(m_ecran, "CmdLireCle")->isEnabled());
@@ -597,12 +603,48 @@ void TestPTV0012::lireLaCle() {
     }
 }
 
+// A programmer that needs a newer firmware is said, not loaded: the search screen never erases
+// it, and the program goes on.
+void TestPTV0012::lireLaCleProgrammateurAMettreAJour() {
+    etat().TimingFactor = kFacteurLarge;
+    BancSerie banc;
+    progsim::Emulateur& emulateur = banc.emulateur(3, 81, 7);
+    QByteArray image(kTailleImage, '\x5A');
+    image[kOctetModeleImage] = char(81);
+    image[kOctetVersionImage] = char(8);
+    QFile fichier(m_env->chemin(QStringLiteral("prog.prg")));
+    QVERIFY(fichier.open(QIODevice::WriteOnly));
+    fichier.write(image);
+    fichier.close();
+    progsim::DescriptionCle description;
+    description.serie = QStringLiteral("AB12CD34");
+    emulateur.poserCle(progsim::fabriquerCle(description, nullptr));
+    m_env->dialogues.effacer();
+
+    enfant<QPushButton>(m_ecran, "CmdLireCle")->click();
+    // The read runs on the link's thread; its outcome comes back by signal.
+    QTRY_VERIFY_WITH_TIMEOUT(!m_ecran || enfant<QPushButton>(m_ecran, "CmdLireCle")->isEnabled(),
+                             60000);
+
+    QCOMPARE(m_env->dialogues.messages.size(), 1);
+    QVERIFY2(m_env->dialogues.messages.first().texte.startsWith(
+                 "Le programmateur doit être mis à jour avant de lire une clé."),
+             qPrintable(m_env->dialogues.messages.first().texte));
+    QCOMPARE(emulateur.nombreRequetes(int(Commande::EraseRegion)), 0);
+    QCOMPARE(emulateur.nombreRequetes(int(Commande::KeyIdentity)), 0);
+    QVERIFY(champ("TxtNom_Serie")->text().isEmpty());
+    QVERIFY(enfant<QPushButton>(m_ecran, "CmdLireCle")->isEnabled());
+}
+
 void TestPTV0012::lireLaCleSansProgrammateur() {
     // No programmer behind any port.
     BancSerie banc;
     taper(champ("TxtAppart"), QStringLiteral("a"));
     m_env->dialogues.effacer();
     enfant<QPushButton>(m_ecran, "CmdLireCle")->click();
+    // The read runs on the link's thread; its outcome comes back by signal.
+    QTRY_VERIFY_WITH_TIMEOUT(!m_ecran || enfant<QPushButton>(m_ecran, "CmdLireCle")->isEnabled(),
+                             60000);
     QCOMPARE(m_env->dialogues.textes(), QStringList({"Le programmateur n'a pas été trouvé !"}));
     QVERIFY(champ("TxtNom_Serie")->text().isEmpty());
     QCOMPARE(champ("TxtAppart")->text(), QStringLiteral("a"));

@@ -53,12 +53,16 @@ public:
     std::function<void(Presence)> apresIdentification;
     std::function<void()> avantIdentification;
 
+    // The link runs on a thread of its own: the hooks, which touch the screen and the
+    // emulator's key, run in the interface's thread.
     Presence identifier(CleLue& cle) override {
         if (avantIdentification)
-            avantIdentification();
+            QMetaObject::invokeMethod(qApp, avantIdentification, Qt::QueuedConnection);
         const Presence presence = LienProgrammateur::identifier(cle);
         if (apresIdentification)
-            apresIdentification(presence);
+            QMetaObject::invokeMethod(
+                qApp, [rappel = apresIdentification, presence] { rappel(presence); },
+                Qt::QueuedConnection);
         return presence;
     }
 };
@@ -93,7 +97,34 @@ bool preparerSite() {
     return d.IdAppart != 0;
 }
 
+// The longest turn of the interface's event loop while it runs: a 1 ms timer notes the longest
+// gap between two of its timeouts (a frozen screen shows as a long gap).
+class SondeBoucle {
+public:
+    SondeBoucle() {
+        m_minuterie.setInterval(1);
+        m_minuterie.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&m_minuterie, &QTimer::timeout, [this] {
+            m_plusLong = std::max(m_plusLong, m_horloge.nsecsElapsed());
+            m_horloge.restart();
+        });
+    }
+    void demarrer() {
+        m_plusLong = 0;
+        m_horloge.start();
+        m_minuterie.start();
+    }
+    // Milliseconds.
+    double plusLongTour() const { return m_plusLong / 1e6; }
+
+private:
+    QTimer m_minuterie;
+    QElapsedTimer m_horloge;
+    qint64 m_plusLong = 0;
+};
+
 struct Tour {
+    double boucle = 0; // longest turn of the event loop, ms
     double total = 0; // key laid to row written, seconds
     double tick = 0;  // key laid to the tick that took it up
     double ligne = 0; // line time of the exchanges
@@ -141,11 +172,14 @@ std::optional<Tour> unTour(progsim::Emulateur& emulateur, int numero) {
             prise = horloge.nsecsElapsed();
     };
 
+    SondeBoucle sonde;
+    sonde.demarrer();
     QEventLoop boucle;
     QObject::connect(ecran, &QObject::destroyed, &boucle, &QEventLoop::quit);
     QTimer::singleShot(30000, &boucle, &QEventLoop::quit);
     boucle.exec();
     Tour tour;
+    tour.boucle = sonde.plusLongTour();
     tour.total = horloge.nsecsElapsed() / 1e9;
     tour.cpu = double(std::clock() - cpuAvant) / CLOCKS_PER_SEC;
     if (ecran) {
@@ -208,6 +242,7 @@ bool mesurerEcranCle(progsim::Emulateur& emulateur, int tours, QTextStream& sort
     QList<double> parts;
     double cpu = 0;
     double total = 0;
+    double plusLongTour = 0;
     for (int numero = 0; numero < tours; ++numero) {
         const std::optional<Tour> tour = unTour(emulateur, numero);
         Navigation::instance().fermerEcrans();
@@ -223,7 +258,8 @@ bool mesurerEcranCle(progsim::Emulateur& emulateur, int tours, QTextStream& sort
         cpu += tour->cpu;
         total += tour->total;
         sortie << QStringLiteral("  clé %1 : %2 ms ; plancher %3 ms (attente du tick %4 + ligne "
-                                 "%5 + pause %6) ; part du programme %7 ms = %8 % ; CPU %9 ms\n")
+                                 "%5 + pause %6) ; part du programme %7 ms = %8 % ; CPU %9 ms ; "
+                                 "tour de boucle le plus long %10 ms\n")
                       .arg(numero + 1)
                       .arg(1000 * tour->total, 0, 'f', 0)
                       .arg(1000 * plancher, 0, 'f', 0)
@@ -232,7 +268,9 @@ bool mesurerEcranCle(progsim::Emulateur& emulateur, int tours, QTextStream& sort
                       .arg(1000 * kPauseAvantEnregistrement, 0, 'f', 0)
                       .arg(1000 * (tour->total - plancher), 0, 'f', 0)
                       .arg(100 * part, 0, 'f', 1)
-                      .arg(1000 * tour->cpu, 0, 'f', 0);
+                      .arg(1000 * tour->cpu, 0, 'f', 0)
+                      .arg(tour->boucle, 0, 'f', 1);
+        plusLongTour = std::max(plusLongTour, tour->boucle);
     }
     fermerBaseEssai();
     if (!bon || parts.isEmpty())
@@ -242,10 +280,12 @@ bool mesurerEcranCle(progsim::Emulateur& emulateur, int tours, QTextStream& sort
     std::sort(parts.begin(), parts.end());
     const double mediane = parts.at(parts.size() / 2);
     sortie << QStringLiteral("Part du programme : médiane %1 %, la plus grande %2 % (limite 5 %) ; "
-                             "CPU %3 % du temps (programme et émulateur)\n")
+                             "CPU %3 % du temps (programme et émulateur) ; tour de boucle le plus "
+                             "long %4 ms (objectif 16 ms)\n")
                   .arg(100 * mediane, 0, 'f', 1)
                   .arg(100 * parts.constLast(), 0, 'f', 1)
-                  .arg(100 * cpu / total, 0, 'f', 1);
+                  .arg(100 * cpu / total, 0, 'f', 1)
+                  .arg(plusLongTour, 0, 'f', 1);
     return mediane < 0.05;
 }
 
