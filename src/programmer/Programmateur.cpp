@@ -183,38 +183,50 @@ bool ChercherProgrammateur(LiaisonSerie& liaison) {
     return trouve;
 }
 
-bool MiseAJourAttendue(LiaisonSerie& liaison, const QString& dossier) {
+namespace {
+
+// The programmer's version and the firmware image the folder holds for it (empty when none).
+struct FirmwareDisponible {
     QString version;
     QString fichier;
-    for (int essai = 0; essai < kEssaisVersion && version.isEmpty(); ++essai) {
-        version = ReadProgrammerVersion(liaison);
-        fichier = FichierFirmware(dossier, version);
+    QByteArray image;
+
+    bool plusRecent() const {
+        return !image.isEmpty() && MiseAJourDue(FirmwareVersionText(image), version);
     }
-    const QByteArray image = lireImage(fichier);
+};
+
+FirmwareDisponible firmwareDisponible(LiaisonSerie& liaison, const QString& dossier) {
+    FirmwareDisponible f;
+    for (int essai = 0; essai < kEssaisVersion && f.version.isEmpty(); ++essai) {
+        f.version = ReadProgrammerVersion(liaison);
+        f.fichier = FichierFirmware(dossier, f.version);
+    }
+    f.image = lireImage(f.fichier);
+    return f;
+}
+
+} // namespace
+
+bool MiseAJourAttendue(LiaisonSerie& liaison, const QString& dossier) {
+    const FirmwareDisponible f = firmwareDisponible(liaison, dossier);
     // A spoilt or foreign image is never loaded: the programmer keeps the firmware it runs.
-    return !image.isEmpty() && MiseAJourDue(FirmwareVersionText(image), version) &&
-           RefusImage(image, version).isEmpty();
+    return f.plusRecent() && RefusImage(f.image, f.version).isEmpty();
 }
 
 bool FindProgrammer(LiaisonSerie& liaison, const QString& dossier) {
     if (!ChercherProgrammateur(liaison))
         return false;
 
-    QString version;
-    QString fichier;
-    for (int essai = 0; essai < kEssaisVersion && version.isEmpty(); ++essai) {
-        version = ReadProgrammerVersion(liaison);
-        fichier = FichierFirmware(dossier, version);
-    }
-    const QByteArray image = lireImage(fichier);
-    if (image.isEmpty() || !MiseAJourDue(FirmwareVersionText(image), version))
+    const FirmwareDisponible f = firmwareDisponible(liaison, dossier);
+    if (!f.plusRecent())
         return true;
     // A spoilt or foreign image is left alone: the programmer keeps the firmware it runs.
-    if (const QString refus = RefusImage(image, version); !refus.isEmpty()) {
-        signalements().imageRefusee(QDir::toNativeSeparators(fichier), refus);
+    if (const QString refus = RefusImage(f.image, f.version); !refus.isEmpty()) {
+        signalements().imageRefusee(QDir::toNativeSeparators(f.fichier), refus);
         return true;
     }
-    if (!mettreAJour(liaison, image)) {
+    if (!mettreAJour(liaison, f.image)) {
         signalements().echecMiseAJour();
         return false;
     }
