@@ -167,6 +167,34 @@ bool marqueAdmise(const QByteArray& script, QString* detail) {
     return false;
 }
 
+// The rows of each COPY block of a script that pg_restore wrote out: one line per row (a line
+// break inside a value is written as "\n"), up to the line "\.".
+bool lignesDesCopies(const QByteArray& script, QMap<QString, qint64>* lignes, QString* detail) {
+    static const QRegularExpression kCopie(
+        QStringLiteral(R"re(^COPY (?:\w+\.)?"?(\w+)"? .* FROM stdin;$)re"));
+    lignes->clear();
+    QString table;
+    qint64 nombre = 0;
+    for (const QByteArray& brute : script.split('\n')) {
+        if (table.isEmpty()) {
+            const QRegularExpressionMatch m = kCopie.match(QString::fromUtf8(brute));
+            if (m.hasMatch()) {
+                table = m.captured(1).toLower();
+                nombre = 0;
+            }
+        } else if (brute == "\\.") {
+            lignes->insert(table, nombre);
+            table.clear();
+        } else {
+            ++nombre;
+        }
+    }
+    if (table.isEmpty())
+        return true;
+    dire(detail, QStringLiteral("the rows of %1 end before their last line").arg(table));
+    return false;
+}
+
 // The database pg_restore writes into, as a connection string with the name quoted (a bare
 // argument holding "=" would be read as one); the rest comes from the environment.
 QString baseCible(const Emplacement& e) {
@@ -180,11 +208,13 @@ QString baseCible(const Emplacement& e) {
 
 } // namespace
 
-bool ecrireDump(const Emplacement& emplacement, const QString& fichier, QString* detail) {
-    const Sortie s = lancer(
-        QStringLiteral("pg_dump"),
-        {QStringLiteral("--format=custom"), QStringLiteral("--file"), argumentFichier(fichier)},
-        environnement(emplacement));
+bool ecrireDump(const Emplacement& emplacement, const QString& fichier, QString* detail,
+                const QString& instantane) {
+    QStringList arguments = {QStringLiteral("--format=custom"), QStringLiteral("--file"),
+                             argumentFichier(fichier)};
+    if (!instantane.isEmpty())
+        arguments << QStringLiteral("--snapshot=") + instantane;
+    const Sortie s = lancer(QStringLiteral("pg_dump"), arguments, environnement(emplacement));
     if (!s.ok)
         dire(detail, s.erreurs);
     return s.ok;
@@ -214,6 +244,18 @@ bool dumpRestaurable(const QString& fichier, QString* detail) {
         return false;
     }
     return marqueAdmise(marque.texte, detail);
+}
+
+bool compterLignesDump(const QString& fichier, QMap<QString, qint64>* lignes, QString* detail) {
+    const Sortie s = lancer(
+        QStringLiteral("pg_restore"),
+        {QStringLiteral("--data-only"), QStringLiteral("--file=-"), argumentFichier(fichier)},
+        QProcessEnvironment::systemEnvironment());
+    if (!s.ok) {
+        dire(detail, s.erreurs);
+        return false;
+    }
+    return lignesDesCopies(s.texte, lignes, detail);
 }
 
 Restauration restaurerDump(const QString& fichier, const Emplacement& emplacement,
