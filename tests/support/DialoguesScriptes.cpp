@@ -87,3 +87,17 @@ void DialoguesScriptes::effacer() {
     impressions.clear();
     contenusImprimes.clear();
 }
+
+std::optional<int> DialoguesScriptes::choisirDansListe(const QString& texte,
+                                                       const QStringList& entrees,
+                                                       const QString& boutonChoisir,
+                                                       const QString& boutonRefuser) {
+    textesListes << texte;
+    listes << entrees;
+    boutonsListes << QStringList{boutonChoisir, boutonRefuser};
+    if (choix.isEmpty()) {
+        questionImprevue("list", texte);
+        return std::nullopt;
+    }
+    return choix.dequeue();
+}
