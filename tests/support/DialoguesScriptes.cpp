@@ -86,6 +86,9 @@ void DialoguesScriptes::effacer() {
     valeursProposees.clear();
     impressions.clear();
     contenusImprimes.clear();
+    textesListes.clear();
+    listes.clear();
+    boutonsListes.clear();
 }
 
 std::optional<int> DialoguesScriptes::choisirDansListe(const QString& texte,
