@@ -17,7 +17,6 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
-#include <QLocale>
 #include <QProcess>
 #include <QStandardPaths>
 
@@ -123,17 +122,6 @@ QList<sv::Sauvegarde> sauvegardesRestaurables(const store::Emplacement& emplacem
     return retenues;
 }
 
-// "13/12/2026 09:14 - 93 412 lignes - 18,2 Mo": what tells two backups apart.
-QString decrire(const sv::Sauvegarde& s) {
-    const QLocale francais(QLocale::French);
-    return QStringLiteral("%1 - %2 %3 - %4")
-        .arg(s.manifeste.moment.toLocalTime().toString(QStringLiteral("dd/MM/yyyy HH:mm")),
-             francais.toString(s.manifeste.totalLignes()),
-             LireTexte(QStringLiteral("MsgBox"), QStringLiteral("MsgRestLignes"),
-                       QStringLiteral("lignes")),
-             francais.formattedDataSize(s.manifeste.taille, 1, QLocale::DataSizeSIFormat));
-}
-
 // Why the database cannot be used, as the offer of a restore says it.
 QString raisonRestauration(const store::Diagnostic& diagnostic) {
     switch (diagnostic.etat) {
@@ -193,7 +181,7 @@ bool offrirRestauration(const store::Diagnostic& diagnostic, bool* offerte) {
     *offerte = true;
     QStringList entrees;
     for (const sv::Sauvegarde& s : sauvegardes)
-        entrees << decrire(s);
+        entrees << decrireSauvegarde(s);
     const QString texte =
         raisonRestauration(diagnostic) + QStringLiteral("\r\n") +
         QDir::toNativeSeparators(d.CheminBase) + QStringLiteral("\r\n\r\n") +

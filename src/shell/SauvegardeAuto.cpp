@@ -9,6 +9,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QLocale>
 #include <QThread>
 
 namespace sv = store::sauvegardes;
@@ -59,6 +60,16 @@ ReglagesSauvegarde lireReglagesSauvegarde() {
     }
     r.dossier = QDir::cleanPath(r.dossier);
     return r;
+}
+
+QString decrireSauvegarde(const sv::Sauvegarde& s) {
+    const QLocale francais(QLocale::French);
+    return QStringLiteral("%1 - %2 %3 - %4")
+        .arg(s.manifeste.moment.toLocalTime().toString(QStringLiteral("dd/MM/yyyy HH:mm")),
+             francais.toString(s.manifeste.totalLignes()),
+             LireTexte(QStringLiteral("MsgBox"), QStringLiteral("MsgRestLignes"),
+                       QStringLiteral("lignes")),
+             francais.formattedDataSize(s.manifeste.taille, 1, QLocale::DataSizeSIFormat));
 }
 
 SauvegardeAutomatique::SauvegardeAutomatique(QObject* parent)

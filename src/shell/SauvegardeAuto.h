@@ -22,6 +22,9 @@ struct ReglagesSauvegarde {
 // file, or in the application folder for a server's database.
 ReglagesSauvegarde lireReglagesSauvegarde();
 
+// "13/12/2026 09:14 - 93 412 lignes - 18,2 Mo": what tells two backups apart in a list.
+QString decrireSauvegarde(const store::sauvegardes::Sauvegarde& sauvegarde);
+
 class SauvegardeAutomatique : public QObject {
     Q_OBJECT
 public:

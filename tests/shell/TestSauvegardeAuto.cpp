@@ -5,11 +5,16 @@
 
 #include "shell/Declaration.h"
 #include "shell/Demarrage.h"
+#include "shell/PTV0017.h"
 #include "shell/SauvegardeAuto.h"
 #include "store/Base.h"
 #include "store/Requete.h"
 
 #include <QDir>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -29,6 +34,7 @@ private slots:
     void demarrageSurBaseAbimeeOffreLaRestauration_data();
     void demarrageSurBaseAbimeeOffreLaRestauration();
     void demarrageSansSauvegardeDitCommeAvant();
+    void ecranDeSauvegardeListeEtRestaureLesAutomatiques();
 
 private:
     QString dossierParDefaut() const { return m_env->chemin(QStringLiteral("Sauvegardes")); }
@@ -231,6 +237,36 @@ void TestSauvegardeAuto::demarrageSansSauvegardeDitCommeAvant() {
     QFile garde(m_env->chemin("garde.mdb"));
     QVERIFY(base.open(QIODevice::ReadOnly) && garde.open(QIODevice::ReadOnly));
     QCOMPARE(base.readAll(), garde.readAll());
+}
+
+void TestSauvegardeAuto::ecranDeSauvegardeListeEtRestaureLesAutomatiques() {
+    QVERIFY(store::executer(QStringLiteral("INSERT INTO Residence (NOM) VALUES (?)"), {"A"}));
+    const QDateTime maintenant = QDateTime::currentDateTimeUtc();
+    QVERIFY(sv::sauvegarder(m_env->emplacement(), {}, dossierParDefaut(), maintenant.addDays(-3)));
+    QVERIFY(store::executer(QStringLiteral("INSERT INTO Residence (NOM) VALUES (?)"), {"B"}));
+    QVERIFY(sv::sauvegarder(m_env->emplacement(), {}, dossierParDefaut(), maintenant.addDays(-1)));
+    QVERIFY(store::executer(QStringLiteral("DELETE FROM Residence")));
+
+    PTV0017 ecran;
+    ecran.activer();
+    auto* liste = ecran.findChild<QListWidget*>(QStringLiteral("LstSauvegardesAuto"));
+    QVERIFY(liste);
+    QCOMPARE(liste->count(), 2);
+    const QString jourRecent =
+        maintenant.addDays(-1).toLocalTime().toString(QStringLiteral("dd/MM/yyyy"));
+    QVERIFY2(liste->item(0)->text().startsWith(jourRecent), qPrintable(liste->item(0)->text()));
+
+    // Choosing the newest one prepares its restore; Valider asks, then restores it.
+    liste->setCurrentRow(0);
+    emit liste->itemClicked(liste->item(0));
+    QVERIFY(ecran.findChild<QRadioButton*>(QStringLiteral("OptRestaurer"))->isChecked());
+    QCOMPARE(ecran.findChild<QLineEdit*>(QStringLiteral("TxtFichSauvRest"))->text(),
+             liste->item(0)->data(Qt::UserRole).toString());
+    m_env->dialogues.reponses.enqueue(Reponse::Ok);
+    QTest::mouseClick(ecran.findChild<QPushButton*>(QStringLiteral("CmdValider")), Qt::LeftButton);
+    QCOMPARE(m_env->dialogues.textes().last(),
+             QStringLiteral("La base de données a été restaurée avec succès !"));
+    QCOMPARE(residences(), qint64(2));
 }
 
 QTEST_MAIN(TestSauvegardeAuto)
