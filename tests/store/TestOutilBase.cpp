@@ -33,6 +33,7 @@ private slots:
     void optionInconnueRefusee_data();
     void optionInconnueRefusee();
     void sauvegardeEtVerificationEnLigneDeCommande();
+    void deuxCreationsSimultaneesReussissent();
 
 private:
     // Runs the tool on `relatif`; its exit status, and its standard output and error together.
@@ -239,6 +240,24 @@ void TestOutilBase::sauvegardeEtVerificationEnLigneDeCommande() {
     }
     QCOMPARE(lancerAvec({"--verify-backup", fichier}, &sortie), 1);
     QVERIFY2(sortie.contains("changed since it was written"), qPrintable(sortie));
+}
+
+void TestOutilBase::deuxCreationsSimultaneesReussissent() {
+    // Several rounds, each on a new file: the two tools meet at a different moment each time.
+    for (int tour = 0; tour < 4; ++tour) {
+        const QString base = m_env->chemin(QStringLiteral("neuve-%1.mdb").arg(tour));
+        QProcess premier;
+        QProcess second;
+        for (QProcess* outil : {&premier, &second}) {
+            outil->setProcessChannelMode(QProcess::MergedChannels);
+            outil->start(QStringLiteral(PORTIVA_APP_DIR "/portiva-base"), {base});
+        }
+        for (QProcess* outil : {&premier, &second}) {
+            QVERIFY(outil->waitForFinished(60000));
+            const QString sortie = QString::fromUtf8(outil->readAll());
+            QVERIFY2(outil->exitCode() == 0, qPrintable(sortie));
+        }
+    }
 }
 
 QTEST_GUILESS_MAIN(TestOutilBase)
