@@ -10,7 +10,7 @@ store::Resultat<qint32> chercherCompte(const QString& identifiant, const QString
         QString hache;
     };
     const auto comptes = store::lireLignes<Stocke>(
-        QStringLiteral("SELECT ID, PWD FROM Gestionnaire WHERE USER = ? ORDER BY ID"),
+        QStringLiteral("SELECT ID, PWD FROM Gestionnaire WHERE \"USER\" = ? ORDER BY ID"),
         {identifiant}, [](const store::Requete& q) {
             return Stocke{q.entier(QStringLiteral("ID")), q.texte(QStringLiteral("PWD"))};
         });
@@ -28,7 +28,7 @@ store::Resultat<qint32> chercherCompte(const QString& identifiant, const QString
 }
 
 store::Resultat<bool> identifiantPris(const QString& identifiant) {
-    return store::existe(QStringLiteral("SELECT ID FROM Gestionnaire WHERE USER = ? LIMIT 1"),
+    return store::existe(QStringLiteral("SELECT ID FROM Gestionnaire WHERE \"USER\" = ? LIMIT 1"),
                          {identifiant});
 }
 
@@ -42,7 +42,7 @@ store::Resultat<qint32> creerCompte(const Compte& c) {
     if (*pris)
         return store::Refus{store::Cause::Doublon, {}};
     const store::Resultat<qint32> id = store::insererLigne(
-        QStringLiteral("Gestionnaire"), {{QStringLiteral("USER"), c.identifiant},
+        QStringLiteral("Gestionnaire"), {{QStringLiteral("\"USER\""), c.identifiant},
                                          {QStringLiteral("PWD"), c.hache},
                                          {QStringLiteral("NOM"), c.nom},
                                          {QStringLiteral("PRENOM"), c.prenom},
