@@ -4,6 +4,7 @@
 #include "keys/LiaisonProgrammateur.h"
 #include "shell/Demarrage.h"
 #include "shell/PTV0014.h"
+#include "shell/SauvegardeAuto.h"
 
 #include <QApplication>
 #include <QPointer>
@@ -15,11 +16,16 @@ int main(int argc, char* argv[]) {
 
     if (!demarrer())
         return 0;
+    // The day's backup runs beside the screens; the end of the run waits for it.
+    sauvegardeAutomatique().lancerSiDue();
+    definirAvantFermeture([] { sauvegardeAutomatique().terminer(); });
     installerLiaisonProgrammateur();
     enregistrerTousLesEcrans();
 
     QPointer<PTV0014> connexion = new PTV0014;
     if (!connexion->connecter() && connexion)
         connexion->show();
-    return QApplication::exec();
+    const int code = QApplication::exec();
+    terminer();
+    return code;
 }

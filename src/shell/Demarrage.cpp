@@ -4,17 +4,23 @@
 #include "shell/Declaration.h"
 #include "shell/Dialogues.h"
 #include "shell/Fichiers.h"
+#include "shell/SauvegardeAuto.h"
 #include "store/Base.h"
 #include "store/Sauvegarde.h"
+#include "store/SauvegardesAuto.h"
+#include "store/Schema.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
+#include <QDateTime>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
+
+#include <utility>
 
 namespace {
 QString& nomChoisi() {
@@ -86,6 +92,124 @@ void signalerBaseInutilisable(const store::Diagnostic& diagnostic,
         Avertir("Msgbox", "ErrBase", "Aucune base de donnée détectée !");
         break;
     }
+}
+
+namespace sv = store::sauvegardes;
+
+// What start-up can mend with a backup: a file that is damaged, not readable as a database, kept
+// locked by something that never lets go, or missing.
+bool restaurable(const store::Diagnostic& diagnostic, const store::Emplacement& emplacement) {
+    if (emplacement.estServeur())
+        return false;
+    switch (diagnostic.etat) {
+    case store::EtatBase::Endommagee:
+    case store::EtatBase::Illisible:
+    case store::EtatBase::Verrouillee:
+    case store::EtatBase::Absente:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// The backups a restore at start may take: verified ones of this database's kind and version.
+QList<sv::Sauvegarde> sauvegardesRestaurables(const store::Emplacement& emplacement) {
+    QList<sv::Sauvegarde> retenues;
+    for (const sv::Sauvegarde& s : sv::lister(lireReglagesSauvegarde().dossier))
+        if (s.manifeste.versionSchema == store::schema::kVersion &&
+            QFileInfo(s.chemin).suffix() == sv::extension(emplacement))
+            retenues.append(s);
+    return retenues;
+}
+
+// Why the database cannot be used, as the offer of a restore says it.
+QString raisonRestauration(const store::Diagnostic& diagnostic) {
+    switch (diagnostic.etat) {
+    case store::EtatBase::Absente:
+        return LireTexte(QStringLiteral("MsgBox"), QStringLiteral("MsgRestAbsente"),
+                         QStringLiteral("La base de données est introuvable."));
+    case store::EtatBase::Verrouillee:
+        return LireTexte(QStringLiteral("MsgBox"), QStringLiteral("MsgRestVerrouillee"),
+                         QStringLiteral("La base de données reste verrouillée."));
+    default:
+        return LireTexte(QStringLiteral("MsgBox"), QStringLiteral("MsgRestEndommagee"),
+                         QStringLiteral("La base de données est endommagée."));
+    }
+}
+
+// Moves the unusable database file, and the journal that belongs to it, aside under a dated
+// name; its content is never deleted. The new name, or empty when it could not be moved.
+QString mettreDeCote(const QString& chemin) {
+    if (!QFileInfo::exists(chemin))
+        return chemin;
+    const QString cote = chemin + QStringLiteral(".endommagee-") +
+                         QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    if (QFileInfo::exists(cote) || !QFile::rename(chemin, cote))
+        return {};
+    for (const char* suffixe : {"-journal", "-wal", "-shm"})
+        if (QFileInfo::exists(chemin + QLatin1String(suffixe)))
+            QFile::rename(chemin + QLatin1String(suffixe), cote + QLatin1String(suffixe));
+    return cote;
+}
+
+// Puts the backup `source` in place of the database file: the file there is moved aside first,
+// and put back when the restore fails.
+bool restaurerALaPlace(const QString& source, const QString& chemin, const QString& motDePasse) {
+    const QString cote = mettreDeCote(chemin);
+    if (cote.isEmpty())
+        return false;
+    if (store::restaurerBase(source, chemin, motDePasse) == store::Restauration::Reussie)
+        return true;
+    QFile::remove(chemin);
+    QFile::remove(chemin + QStringLiteral("-journal"));
+    if (cote != chemin)
+        QFile::rename(cote, chemin);
+    return false;
+}
+
+// Offers the verified backups when the database cannot be used; true once the chosen one is in
+// place and open. False, having said nothing, when there is no backup to offer; false after
+// its own message when the person quits or the restore fails.
+bool offrirRestauration(const store::Diagnostic& diagnostic, bool* offerte) {
+    Declaration& d = etat();
+    *offerte = false;
+    if (!restaurable(diagnostic, d.EmplacementBase))
+        return false;
+    const QList<sv::Sauvegarde> sauvegardes = sauvegardesRestaurables(d.EmplacementBase);
+    if (sauvegardes.isEmpty())
+        return false;
+    *offerte = true;
+    QStringList entrees;
+    for (const sv::Sauvegarde& s : sauvegardes)
+        entrees << decrireSauvegarde(s);
+    const QString texte =
+        raisonRestauration(diagnostic) + QStringLiteral("\r\n") +
+        QDir::toNativeSeparators(d.CheminBase) + QStringLiteral("\r\n\r\n") +
+        LireTexte(QStringLiteral("MsgBox"), QStringLiteral("MsgRestOffre"),
+                  QStringLiteral("Choisissez une sauvegarde vérifiée à restaurer (la plus "
+                                 "récente en premier). Le fichier actuel est gardé à côté, "
+                                 "renommé avec sa date."));
+    const std::optional<int> choix = dialogues().choisirDansListe(
+        texte, entrees,
+        LireTexte(QStringLiteral("MsgBox"), QStringLiteral("CmdRestaurerSauvegarde"),
+                  QStringLiteral("Restaurer une sauvegarde...")),
+        LireTexte(QStringLiteral("MsgBox"), QStringLiteral("CmdQuitter"),
+                  QStringLiteral("Quitter")));
+    if (!choix || *choix < 0 || *choix >= sauvegardes.size())
+        return false;
+    const QString source = sauvegardes.at(*choix).chemin;
+    QString detail;
+    // Checked again: the file may have changed since its manifest was written.
+    const bool verifiee = sv::verifier(source, &detail);
+    if (verifiee && restaurerALaPlace(source, d.CheminBase, d.MotDePasseBase) &&
+        store::ouvrirBase(d.EmplacementBase, d.MotDePasseBase,
+                          QLatin1String(store::kConnexionPrincipale), store::Verification::Rapide))
+        return true;
+    dialogues().avertir(LireTexte(QStringLiteral("MsgBox"), QStringLiteral("MsgSauvBase11"),
+                                  QStringLiteral("Echec de la restauration de la base de "
+                                                 "données !")) +
+                        (detail.isEmpty() ? QString() : QStringLiteral("\r\n\r\n") + detail));
+    return false;
 }
 
 void signalerTypeInconnu(const QString& cheminIni) {
@@ -308,7 +432,11 @@ bool demarrer() {
         store::ouvrirBase(d.EmplacementBase, d.MotDePasseBase,
                           QLatin1String(store::kConnexionPrincipale), store::Verification::Rapide);
     if (!base) {
-        signalerBaseInutilisable(base, d.EmplacementBase);
+        bool offerte = false;
+        if (offrirRestauration(base, &offerte))
+            return true;
+        if (!offerte)
+            signalerBaseInutilisable(base, d.EmplacementBase);
         return false;
     }
     if (!d.EmplacementBase.estServeur())
@@ -316,6 +444,20 @@ bool demarrer() {
     return true;
 }
 
+namespace {
+std::function<void()>& avantFermeture() {
+    static std::function<void()> f;
+    return f;
+}
+} // namespace
+
+void definirAvantFermeture(std::function<void()> f) {
+    avantFermeture() = std::move(f);
+}
+
 void terminer() {
+    // Once: the main window's end and the program's end both come here.
+    if (const std::function<void()> f = std::exchange(avantFermeture(), {}))
+        f();
     store::fermerBase();
 }

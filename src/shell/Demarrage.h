@@ -5,6 +5,8 @@
 
 #include <QString>
 
+#include <functional>
+
 // The application folder of a program started from `dossierExecutable`: that folder itself when
 // it is a self-contained application folder (it holds Portiva.ini and may be written to), as a
 // build folder is. Otherwise, when installed defaults lie beside it (`../share/portiva`), the
@@ -27,8 +29,10 @@ bool lireEmplacementBase(const QString& cheminIni, store::Emplacement* emplaceme
 // Runs the start-up steps up to the opening of the database. False when the program must end:
 // the database is missing or cannot be opened (the person has been warned).
 bool demarrer();
-// The end of the run: closes the database that start-up opened.
+// The end of the run: runs what the program asked to run then (the automatic backup), then closes
+// the database that start-up opened.
 void terminer();
+void definirAvantFermeture(std::function<void()> avantFermeture);
 
 // Whether an executable of this base name (file name without extension) takes the alternate look.
 bool estAspectBravena(const QString& nomBase);

@@ -2,10 +2,17 @@
 #include "shell/Dialogues.h"
 
 #include <QApplication>
+#include <QDialog>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QFileDialog>
 #include <QInputDialog>
+#include <QLabel>
+#include <QListWidget>
 #include <QMessageBox>
+#include <QPushButton>
+#include <QStyle>
+#include <QVBoxLayout>
 
 namespace {
 Dialogues*& installes() {
@@ -129,6 +136,40 @@ QString DialoguesQt::choisirFichier(const QString& dossier, const QStringList& f
 QString DialoguesQt::choisirFichierEnregistrement(const QString& chemin, const QStringList& filtres,
                                                   int filtreChoisi) {
     return executerDialogueFichier(chemin, filtres, filtreChoisi, QFileDialog::AcceptSave);
+}
+
+std::optional<int> DialoguesQt::choisirDansListe(const QString& texte, const QStringList& entrees,
+                                                 const QString& boutonChoisir,
+                                                 const QString& boutonRefuser) {
+    QDialog dialogue(fenetreParente());
+    dialogue.setWindowTitle(kTitreProgramme);
+    auto* disposition = new QVBoxLayout(&dialogue);
+    auto* haut = new QHBoxLayout;
+    auto* icone = new QLabel(&dialogue);
+    const int cote = dialogue.style()->pixelMetric(QStyle::PM_MessageBoxIconSize);
+    icone->setPixmap(dialogue.style()->standardIcon(QStyle::SP_MessageBoxWarning).pixmap(cote));
+    auto* message = new QLabel(texte, &dialogue);
+    message->setWordWrap(true);
+    haut->addWidget(icone, 0, Qt::AlignTop);
+    haut->addWidget(message, 1);
+    disposition->addLayout(haut);
+    auto* liste = new QListWidget(&dialogue);
+    liste->setObjectName(QStringLiteral("LstChoix"));
+    liste->addItems(entrees);
+    liste->setCurrentRow(0);
+    message->setBuddy(liste);
+    disposition->addWidget(liste);
+    auto* boutons = new QDialogButtonBox(&dialogue);
+    QPushButton* choisir = boutons->addButton(boutonChoisir, QDialogButtonBox::AcceptRole);
+    boutons->addButton(boutonRefuser, QDialogButtonBox::RejectRole);
+    choisir->setDefault(true);
+    QObject::connect(boutons, &QDialogButtonBox::accepted, &dialogue, &QDialog::accept);
+    QObject::connect(boutons, &QDialogButtonBox::rejected, &dialogue, &QDialog::reject);
+    QObject::connect(liste, &QListWidget::itemDoubleClicked, &dialogue, &QDialog::accept);
+    disposition->addWidget(boutons);
+    if (dialogue.exec() != QDialog::Accepted || liste->currentRow() < 0)
+        return std::nullopt;
+    return liste->currentRow();
 }
 
 void DialoguesQt::afficherImpression(const QString& chemin) {

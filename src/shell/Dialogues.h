@@ -42,6 +42,12 @@ public:
         return choisirFichier(chemin, filtres, filtreChoisi);
     }
 
+    // A warning with a list to choose from, a button that takes the chosen entry and one that
+    // declines: the index of the entry taken, none when the person declines.
+    virtual std::optional<int> choisirDansListe(const QString& texte, const QStringList& entrees,
+                                                const QString& boutonChoisir,
+                                                const QString& boutonRefuser) = 0;
+
     // Refusal: warning icon and OK.
     void avertir(const QString& texte) { message(texte, Icone::Avertissement, Boutons::Ok); }
     // Deletion question: question icon, OK and Cancel; true only on OK.
@@ -67,6 +73,9 @@ public:
     void afficherImpression(const QString& chemin) override;
     QString choisirFichierEnregistrement(const QString& chemin, const QStringList& filtres,
                                          int filtreChoisi) override;
+    std::optional<int> choisirDansListe(const QString& texte, const QStringList& entrees,
+                                        const QString& boutonChoisir,
+                                        const QString& boutonRefuser) override;
 };
 
 // The window that shows a printout and returns once it is closed; the reports layer provides it.

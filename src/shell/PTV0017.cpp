@@ -5,6 +5,7 @@
 #include "shell/Dialogues.h"
 #include "shell/Fichiers.h"
 #include "shell/Navigation.h"
+#include "shell/SauvegardeAuto.h"
 #include "shell/Sauvegardes.h"
 #include "ui_PTV0017.h"
 
@@ -61,6 +62,11 @@ PTV0017::PTV0017(QWidget* parent)
             [this](int) { m_ui->TxtFichSauvRest->setText(cheminParDefaut()); });
     connect(m_ui->CmdParcourir, &QPushButton::clicked, this, &PTV0017::parcourir);
     connect(m_ui->CmdValider, &QPushButton::clicked, this, &PTV0017::valider);
+    connect(m_ui->LstSauvegardesAuto, &QListWidget::itemClicked, this,
+            &PTV0017::choisirSauvegardeAuto);
+    connect(m_ui->LstSauvegardesAuto, &QListWidget::itemActivated, this,
+            &PTV0017::choisirSauvegardeAuto);
+    listerSauvegardesAuto();
 }
 
 PTV0017::~PTV0017() = default;
@@ -69,6 +75,29 @@ void PTV0017::activer() {
     AffichCodeEcran(QStringLiteral("Ecran Sa001"));
     m_ui->OptSauvegarder->setChecked(true);
     m_ui->TxtFichSauvRest->setText(cheminParDefaut());
+    listerSauvegardesAuto();
+}
+
+void PTV0017::listerSauvegardesAuto() {
+    const QString dossier = lireReglagesSauvegarde().dossier;
+    m_ui->LblDossierSauvegardes->setText(QDir::toNativeSeparators(dossier));
+    m_ui->LstSauvegardesAuto->clear();
+    const QString type = fichiersSauvegarde().type;
+    for (const store::sauvegardes::Sauvegarde& s : store::sauvegardes::lister(dossier)) {
+        // Only the backups this database can take back.
+        if (!EstFichierDeType(s.chemin, type))
+            continue;
+        auto* entree = new QListWidgetItem(decrireSauvegarde(s), m_ui->LstSauvegardesAuto);
+        entree->setData(Qt::UserRole, QDir::toNativeSeparators(s.chemin));
+    }
+}
+
+void PTV0017::choisirSauvegardeAuto() {
+    const QListWidgetItem* entree = m_ui->LstSauvegardesAuto->currentItem();
+    if (!entree)
+        return;
+    m_ui->OptRestaurer->setChecked(true);
+    m_ui->TxtFichSauvRest->setText(entree->data(Qt::UserRole).toString());
 }
 
 void PTV0017::parcourir() {

@@ -27,6 +27,10 @@ private:
     void valider();
     void sauvegarder(const QString& chemin);
     void restaurer(const QString& chemin);
+    // Lists the verified automatic backups of the configured folder, newest first.
+    void listerSauvegardesAuto();
+    // A backup chosen in that list: "Restaurer" with its path.
+    void choisirSauvegardeAuto();
 
     std::unique_ptr<Ui::PTV0017> m_ui;
 };

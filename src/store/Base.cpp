@@ -103,6 +103,13 @@ Diagnostic verifierIntegrite(const QSqlDatabase& db, Verification verification) 
 
 } // namespace
 
+bool modifieeDepuisOuverture(const QSqlDatabase& db) {
+    if (dialecte::estServeur(db))
+        return true;
+    sqlite3* poignee = poigneeSqlite(db);
+    return poignee && sqlite3_total_changes(poignee) > 0;
+}
+
 int attenteVerrou() {
     return attente();
 }

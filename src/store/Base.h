@@ -80,6 +80,10 @@ void fermerBase(const QString& nomConnexion = kConnexionPrincipale);
 QSqlDatabase base();
 bool baseOuverte();
 
+// Whether anything was written through the connection `db` since it was opened; a server's
+// connection cannot say, and answers true.
+bool modifieeDepuisOuverture(const QSqlDatabase& db);
+
 // How long a statement waits for another program's lock before it fails, in milliseconds.
 int attenteVerrou();
 void definirAttenteVerrou(int millisecondes);

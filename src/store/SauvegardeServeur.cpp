@@ -1,20 +1,26 @@
 // Backup and restore of a database on a PostgreSQL server.
 #include "store/SauvegardeServeur.h"
 
+#include "store/Base.h"
 #include "store/Dialecte.h"
 #include "store/Sauvegarde.h"
 #include "store/Schema.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QRegularExpression>
 #include <QSet>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QStandardPaths>
 #include <QStringList>
 
 #include <algorithm>
+#include <functional>
 
 namespace store {
 
@@ -61,9 +67,11 @@ struct Sortie {
     QString erreurs;
 };
 
-// Runs the client tool `nom` with `arguments` and waits for its end. `--no-password`: a tool
-// with no password in the password file fails at once instead of waiting for one on a terminal.
-Sortie lancer(const QString& nom, QStringList arguments, const QProcessEnvironment& env) {
+// Runs the client tool `nom` with `arguments` and waits for its end, running `pendant` every
+// tenth of a second meanwhile when given. `--no-password`: a tool with no password in the password
+// file fails at once instead of waiting for one on a terminal.
+Sortie lancer(const QString& nom, QStringList arguments, const QProcessEnvironment& env,
+              const std::function<void()>& pendant = {}) {
     arguments.prepend(QStringLiteral("--no-password"));
     QProcess processus;
     processus.setProcessEnvironment(env);
@@ -74,7 +82,12 @@ Sortie lancer(const QString& nom, QStringList arguments, const QProcessEnvironme
         s.erreurs = QStringLiteral("%1: %2").arg(nom, processus.errorString());
         return s;
     }
-    processus.waitForFinished(-1);
+    if (pendant) {
+        while (!processus.waitForFinished(100) && processus.state() != QProcess::NotRunning)
+            pendant();
+    } else {
+        processus.waitForFinished(-1);
+    }
     s.texte = processus.readAllStandardOutput();
     s.erreurs = QString::fromLocal8Bit(processus.readAllStandardError()).trimmed();
     s.ok = processus.exitStatus() == QProcess::NormalExit && processus.exitCode() == 0;
@@ -167,6 +180,34 @@ bool marqueAdmise(const QByteArray& script, QString* detail) {
     return false;
 }
 
+// The rows of each COPY block of a script that pg_restore wrote out: one line per row (a line
+// break inside a value is written as "\n"), up to the line "\.".
+bool lignesDesCopies(const QByteArray& script, QMap<QString, qint64>* lignes, QString* detail) {
+    static const QRegularExpression kCopie(
+        QStringLiteral(R"re(^COPY (?:\w+\.)?"?(\w+)"? .* FROM stdin;$)re"));
+    lignes->clear();
+    QString table;
+    qint64 nombre = 0;
+    for (const QByteArray& brute : script.split('\n')) {
+        if (table.isEmpty()) {
+            const QRegularExpressionMatch m = kCopie.match(QString::fromUtf8(brute));
+            if (m.hasMatch()) {
+                table = m.captured(1).toLower();
+                nombre = 0;
+            }
+        } else if (brute == "\\.") {
+            lignes->insert(table, nombre);
+            table.clear();
+        } else {
+            ++nombre;
+        }
+    }
+    if (table.isEmpty())
+        return true;
+    dire(detail, QStringLiteral("the rows of %1 end before their last line").arg(table));
+    return false;
+}
+
 // The database pg_restore writes into, as a connection string with the name quoted (a bare
 // argument holding "=" would be read as one); the rest comes from the environment.
 QString baseCible(const Emplacement& e) {
@@ -180,11 +221,13 @@ QString baseCible(const Emplacement& e) {
 
 } // namespace
 
-bool ecrireDump(const Emplacement& emplacement, const QString& fichier, QString* detail) {
-    const Sortie s = lancer(
-        QStringLiteral("pg_dump"),
-        {QStringLiteral("--format=custom"), QStringLiteral("--file"), argumentFichier(fichier)},
-        environnement(emplacement));
+bool ecrireDump(const Emplacement& emplacement, const QString& fichier, QString* detail,
+                const QString& instantane) {
+    QStringList arguments = {QStringLiteral("--format=custom"), QStringLiteral("--file"),
+                             argumentFichier(fichier)};
+    if (!instantane.isEmpty())
+        arguments << QStringLiteral("--snapshot=") + instantane;
+    const Sortie s = lancer(QStringLiteral("pg_dump"), arguments, environnement(emplacement));
     if (!s.ok)
         dire(detail, s.erreurs);
     return s.ok;
@@ -216,25 +259,130 @@ bool dumpRestaurable(const QString& fichier, QString* detail) {
     return marqueAdmise(marque.texte, detail);
 }
 
+bool compterLignesDump(const QString& fichier, QMap<QString, qint64>* lignes, QString* detail) {
+    const Sortie s = lancer(
+        QStringLiteral("pg_restore"),
+        {QStringLiteral("--data-only"), QStringLiteral("--file=-"), argumentFichier(fichier)},
+        QProcessEnvironment::systemEnvironment());
+    if (!s.ok) {
+        dire(detail, s.erreurs);
+        return false;
+    }
+    return lignesDesCopies(s.texte, lignes, detail);
+}
+
+namespace {
+// This program's site lock held by a connection of its own for as long as the object lives:
+// every desk's writing transaction takes the same lock, so that they wait for the restore (up to
+// their lock wait) instead of meeting its table locks half-way and deadlocking.
+class VerrouSite {
+public:
+    explicit VerrouSite(const Emplacement& e)
+        : m_db(ouvrirConnexion(e, QString::fromLatin1(kConnexionVerrou), Acces::LectureEcriture)) {
+        QSqlQuery q(m_db);
+        m_pris = m_db.isOpen() &&
+                 q.exec(QStringLiteral("SELECT pg_advisory_lock(%1)").arg(schema::kApplicationId));
+        if (!m_pris) {
+            const QSqlError erreur = m_db.isOpen() ? q.lastError() : m_db.lastError();
+            m_erreur = erreur.text();
+            // lock_not_available: the wait ran out while another desk held the lock.
+            m_occupe = erreur.nativeErrorCode() == QLatin1String("55P03");
+        }
+    }
+    ~VerrouSite() {
+        if (m_pris)
+            QSqlQuery(m_db).exec(
+                QStringLiteral("SELECT pg_advisory_unlock(%1)").arg(schema::kApplicationId));
+        m_db = QSqlDatabase();
+        fermerBase(QString::fromLatin1(kConnexionVerrou));
+    }
+    VerrouSite(const VerrouSite&) = delete;
+    VerrouSite& operator=(const VerrouSite&) = delete;
+    bool pris() const { return m_pris; }
+    bool occupe() const { return m_occupe; }
+    QSqlDatabase& db() { return m_db; }
+    QString erreur() const { return m_erreur; }
+
+private:
+    static constexpr const char* kConnexionVerrou = "portiva-restauration-verrou";
+    QSqlDatabase m_db;
+    bool m_pris = false;
+    bool m_occupe = false;
+    QString m_erreur;
+};
+// Watches the server session of the restoring tool, named `nomOutil`, from the connection `db`:
+// once it has waited for another session's lock for `attenteMs`, its statement is cancelled.
+class GardeAttente {
+public:
+    GardeAttente(QSqlDatabase& db, const QString& nomOutil, int attenteMs)
+        : m_db(db)
+        , m_nomOutil(nomOutil)
+        , m_attenteMs(attenteMs) {}
+    void surveiller() {
+        if (m_annulee)
+            return;
+        QSqlQuery q(m_db);
+        q.prepare(QStringLiteral("SELECT pid FROM pg_stat_activity WHERE application_name = ? "
+                                 "AND wait_event_type = 'Lock'"));
+        q.addBindValue(m_nomOutil);
+        if (!q.exec() || !q.next()) {
+            m_attente.invalidate();
+            return;
+        }
+        if (!m_attente.isValid()) {
+            m_attente.start();
+            return;
+        }
+        if (m_attente.elapsed() < m_attenteMs)
+            return;
+        QSqlQuery annuler(m_db);
+        annuler.prepare(QStringLiteral("SELECT pg_cancel_backend(?)"));
+        annuler.addBindValue(q.value(0));
+        m_annulee = annuler.exec();
+    }
+    bool annulee() const { return m_annulee; }
+
+private:
+    QSqlDatabase& m_db;
+    QString m_nomOutil;
+    int m_attenteMs;
+    QElapsedTimer m_attente;
+    bool m_annulee = false;
+};
+} // namespace
+
 Restauration restaurerDump(const QString& fichier, const Emplacement& emplacement,
                            QString* detail) {
     if (!dumpRestaurable(fichier, detail))
         return Restauration::SourceRefusee;
+    // The site lock first, waited for as long as any statement waits for a lock.
+    VerrouSite verrou(emplacement);
+    if (!verrou.pris()) {
+        dire(detail, verrou.erreur());
+        return verrou.occupe() ? Restauration::BaseOccupee : Restauration::Echec;
+    }
     // One transaction: the tables are dropped and made again from the dump, and any failure
     // (a damaged dump, a full disk, a refused statement) rolls all of it back. The objects are
-    // made by the restoring user, whoever owned them where the dump was written. The tool waits
-    // for other desks' transactions to end (it sets no lock limit of its own).
+    // made by the restoring user, whoever owned them where the dump was written. The tool lifts
+    // every lock wait limit itself: a desk that keeps a transaction open on the tables would make
+    // it wait for ever, so the restore is cancelled once it has waited for a lock as long as any
+    // statement waits.
+    const QString nomOutil =
+        QStringLiteral("portiva-restauration-%1").arg(QCoreApplication::applicationPid());
+    QProcessEnvironment env = environnement(emplacement);
+    env.insert(QStringLiteral("PGAPPNAME"), nomOutil);
+    GardeAttente garde(verrou.db(), nomOutil, attenteVerrou());
     const Sortie s =
         lancer(QStringLiteral("pg_restore"),
                {QStringLiteral("--single-transaction"), QStringLiteral("--exit-on-error"),
                 QStringLiteral("--clean"), QStringLiteral("--if-exists"),
                 QStringLiteral("--no-owner"), QStringLiteral("--no-privileges"),
                 QStringLiteral("--dbname"), baseCible(emplacement), argumentFichier(fichier)},
-               environnement(emplacement));
+               env, [&garde] { garde.surveiller(); });
     if (s.ok)
         return Restauration::Reussie;
     dire(detail, s.erreurs);
-    return Restauration::Echec;
+    return garde.annulee() ? Restauration::BaseOccupee : Restauration::Echec;
 }
 
 } // namespace store

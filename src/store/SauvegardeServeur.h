@@ -6,6 +6,7 @@
 
 #include "store/Emplacement.h"
 
+#include <QMap>
 #include <QString>
 
 namespace store {
@@ -13,8 +14,14 @@ namespace store {
 enum class Restauration;
 
 // Writes a custom-format dump of the database `emplacement` to the file `fichier` (created or
-// truncated). `detail` takes the tool's own words when it fails.
-bool ecrireDump(const Emplacement& emplacement, const QString& fichier, QString* detail);
+// truncated). `detail` takes the tool's own words when it fails. With `instantane`, the dump reads
+// the database as the transaction that exported that snapshot sees it.
+bool ecrireDump(const Emplacement& emplacement, const QString& fichier, QString* detail,
+                const QString& instantane = {});
+
+// The rows of each table of the dump `fichier` (table names in lower case, as the server keeps
+// them), read back through pg_restore. `detail` says why they could not be counted.
+bool compterLignesDump(const QString& fichier, QMap<QString, qint64>* lignes, QString* detail);
 
 // Whether `fichier` is a dump of a database of this program at the current schema version that
 // holds nothing but the program's tables (read with pg_restore, nothing is written). `detail`

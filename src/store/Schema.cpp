@@ -215,19 +215,40 @@ bool estVersionAncienne(const QSqlDatabase& db) {
     return m.application == kApplicationId && m.version >= 1 && m.version < kVersion;
 }
 
-bool mettreAJour(const QSqlDatabase& db, int versionCible) {
-    const Marque m = marque(db);
-    int version = m.version;
-    const int application = m.application;
-    if (version < 0 || application < 0)
+namespace {
+// Whether the database marked `m` may be brought to `versionCible`: one of ours (or an empty
+// file), neither newer than this program nor past the target.
+bool admissible(const QSqlDatabase& db, const Marque& m, int versionCible) {
+    if (m.version < 0 || m.application < 0)
         return false;
-    if (application != kApplicationId && !(application == 0 && version == 0 && baseVide(db)))
+    if (m.application != kApplicationId && !(m.application == 0 && m.version == 0 && baseVide(db)))
         return false;
-    if (version > kVersion || versionCible > kVersion || versionCible < version)
-        return false;
+    return m.version <= kVersion && versionCible <= kVersion && versionCible >= m.version;
+}
 
-    Transaction transaction(db);
-    for (; version < versionCible; ++version) {
+bool aJour(const Marque& m, int versionCible) {
+    return m.application == kApplicationId && m.version == versionCible;
+}
+} // namespace
+
+bool mettreAJour(const QSqlDatabase& db, int versionCible) {
+    // A database already at the target is only read: checking it writes nothing into it.
+    const Marque avant = marque(db);
+    if (aJour(avant, versionCible))
+        return true;
+    if (!admissible(db, avant, versionCible))
+        return false;
+    // The write lock first, then the mark read again: another program that made or upgraded the
+    // same database meanwhile has finished, and its work is found instead of being done twice.
+    Transaction transaction(db, Transaction::Verrou::Ecriture);
+    if (!transaction.active())
+        return false;
+    const Marque m = marque(db);
+    if (aJour(m, versionCible))
+        return true;
+    if (!admissible(db, m, versionCible))
+        return false;
+    for (int version = m.version; version < versionCible; ++version) {
         if (!kEtapes[version](db))
             return false;
     }

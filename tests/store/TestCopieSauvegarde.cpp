@@ -141,6 +141,8 @@ private slots:
     void sauvegarderPuisRestaurer();
     void restaurationRefuseeLaisseLaBase_data();
     void restaurationRefuseeLaisseLaBase();
+    void restaurationAttendUnAutrePostePuisRenonce_data();
+    void restaurationAttendUnAutrePostePuisRenonce();
     void copieAllerRetourGardeLignesEtIdentifiants();
     void copieRefuseeSansRienEcrire_data();
     void copieRefuseeSansRienEcrire();
@@ -222,6 +224,46 @@ void TestCopieSauvegarde::restaurationRefuseeLaisseLaBase_data() {
         QTest::newRow("sauvegarde abîmée à la fin") << "fin" << true;
         QTest::newRow("objet qui n'est pas du programme") << "fonction" << false;
     }
+}
+
+void TestCopieSauvegarde::restaurationAttendUnAutrePostePuisRenonce_data() {
+    QTest::addColumn<bool>("ecriture");
+    QTest::newRow("un poste lit dans une transaction") << false;
+    QTest::newRow("un poste ecrit dans une transaction") << true;
+}
+
+void TestCopieSauvegarde::restaurationAttendUnAutrePostePuisRenonce() {
+    QFETCH(bool, ecriture);
+    remplir(principale());
+    const QString saine = sauvegarder(QStringLiteral("saine"));
+    QVERIFY(!saine.isEmpty());
+    executerSur(principale(), {QStringLiteral("DELETE FROM Residence")});
+    const auto avant = contenu(principale());
+    const int attente = store::attenteVerrou();
+    store::definirAttenteVerrou(300);
+    {
+        // Another desk's transaction, left open while the restore runs.
+        QSqlDatabase poste = store::ouvrirConnexion(principale(), QStringLiteral("poste"),
+                                                    store::Acces::LectureEcriture);
+        QVERIFY(poste.isOpen());
+        QString erreur;
+        QVERIFY(ecriture ? store::dialecte::commencerEcriture(poste, &erreur)
+                         : poste.transaction());
+        QSqlQuery lecture(poste);
+        QVERIFY(lecture.exec(QStringLiteral("SELECT COUNT(*) FROM Cles")) && lecture.next());
+        lecture.finish();
+        QString detail;
+        QCOMPARE(store::restaurerBase(saine, principale(), {}, &detail),
+                 store::Restauration::BaseOccupee);
+        poste.rollback();
+    }
+    store::fermerBase(QStringLiteral("poste"));
+    QCOMPARE(contenu(principale()), avant);
+    // Once that desk is done, the same restore goes through.
+    QString detail;
+    QCOMPARE(store::restaurerBase(saine, principale(), {}, &detail), store::Restauration::Reussie);
+    store::definirAttenteVerrou(attente);
+    QVERIFY(contenu(principale()) != avant);
 }
 
 void TestCopieSauvegarde::restaurationRefuseeLaisseLaBase() {

@@ -6,7 +6,10 @@
 #include "store/Base.h"
 #include "store/Schema.h"
 
+#include <QDateTime>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -26,18 +29,36 @@ private slots:
     void baseInutilisableDitPourquoi_data();
     void baseInutilisableDitPourquoi();
     void miseAJourGardeChaqueLigneEtAjouteLeJournal();
+    void verifierUneBaseAJourNEcritRien();
+    void optionInconnueRefusee_data();
+    void optionInconnueRefusee();
+    void sauvegardeEtVerificationEnLigneDeCommande();
+    void deuxCreationsSimultaneesReussissent();
 
 private:
     // Runs the tool on `relatif`; its exit status, and its standard output and error together.
     int lancer(const QString& relatif, QString* sortie);
+    // Runs the tool with `arguments`, the same way.
+    int lancerAvec(const QStringList& arguments, QString* sortie);
+    QByteArray octets(const QString& relatif);
 
     std::unique_ptr<EnvironnementTest> m_env;
 };
 
 int TestOutilBase::lancer(const QString& relatif, QString* sortie) {
+    return lancerAvec({m_env->chemin(relatif)}, sortie);
+}
+
+QByteArray TestOutilBase::octets(const QString& relatif) {
+    QFile f(m_env->chemin(relatif));
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+int TestOutilBase::lancerAvec(const QStringList& arguments, QString* sortie) {
     QProcess outil;
     outil.setProcessChannelMode(QProcess::MergedChannels);
-    outil.start(QStringLiteral(PORTIVA_APP_DIR "/portiva-base"), {m_env->chemin(relatif)});
+    outil.setWorkingDirectory(m_env->dossier());
+    outil.start(QStringLiteral(PORTIVA_APP_DIR "/portiva-base"), arguments);
     if (!outil.waitForFinished(60000))
         return -1;
     *sortie = QString::fromUtf8(outil.readAll());
@@ -168,6 +189,75 @@ void TestOutilBase::miseAJourGardeChaqueLigneEtAjouteLeJournal() {
                       QSqlDatabase::database("essai"))
                 .exec());
     store::fermerBase("essai");
+}
+
+void TestOutilBase::verifierUneBaseAJourNEcritRien() {
+    m_env->creerBase();
+    const QByteArray avant = octets("base.mdb");
+    const QDateTime modifie = QFileInfo(m_env->chemin("base.mdb")).lastModified();
+    QString sortie;
+    QCOMPARE(lancer("base.mdb", &sortie), 0);
+    QVERIFY2(sortie.startsWith("Base à jour"), qPrintable(sortie));
+    QCOMPARE(octets("base.mdb"), avant);
+    QCOMPARE(QFileInfo(m_env->chemin("base.mdb")).lastModified(), modifie);
+}
+
+void TestOutilBase::optionInconnueRefusee_data() {
+    QTest::addColumn<QStringList>("arguments");
+    QTest::newRow("--backup de trop") << QStringList{"--backup", "a", "b", "c"};
+    QTest::newRow("option inconnue") << QStringList{"--sauver"};
+    QTest::newRow("option courte inconnue") << QStringList{"-x"};
+    QTest::newRow("--verify-backup sans fichier") << QStringList{"--verify-backup"};
+}
+
+void TestOutilBase::optionInconnueRefusee() {
+    QFETCH(QStringList, arguments);
+    QString sortie;
+    QCOMPARE(lancerAvec(arguments, &sortie), 2);
+    QVERIFY2(sortie.startsWith("usage: portiva-base"), qPrintable(sortie));
+    // Nothing made in the working folder under the option's name.
+    for (const QString& a : arguments)
+        QVERIFY2(!QFileInfo::exists(m_env->chemin(a)), qPrintable(a));
+}
+
+void TestOutilBase::sauvegardeEtVerificationEnLigneDeCommande() {
+    m_env->creerBase();
+    QString sortie;
+    const QString dossier = m_env->chemin("Nuit");
+    QCOMPARE(lancerAvec({"--backup", dossier, m_env->chemin("base.mdb")}, &sortie), 0);
+    QVERIFY2(sortie.startsWith("Sauvegarde vérifiée : "), qPrintable(sortie));
+    const QStringList sauvegardes = QDir(dossier).entryList({"portiva-*.mdb"}, QDir::Files);
+    QCOMPARE(sauvegardes.size(), 1);
+    const QString fichier = QDir(dossier).filePath(sauvegardes.first());
+    QCOMPARE(lancerAvec({"--verify-backup", fichier}, &sortie), 0);
+    QVERIFY2(sortie.contains("lignes"), qPrintable(sortie));
+    // A backup changed since it was written fails, with the reason.
+    {
+        QFile f(fichier);
+        QVERIFY(f.open(QIODevice::ReadWrite));
+        QVERIFY(f.seek(f.size() / 2));
+        f.write("abime");
+    }
+    QCOMPARE(lancerAvec({"--verify-backup", fichier}, &sortie), 1);
+    QVERIFY2(sortie.contains("changed since it was written"), qPrintable(sortie));
+}
+
+void TestOutilBase::deuxCreationsSimultaneesReussissent() {
+    // Several rounds, each on a new file: the two tools meet at a different moment each time.
+    for (int tour = 0; tour < 4; ++tour) {
+        const QString base = m_env->chemin(QStringLiteral("neuve-%1.mdb").arg(tour));
+        QProcess premier;
+        QProcess second;
+        for (QProcess* outil : {&premier, &second}) {
+            outil->setProcessChannelMode(QProcess::MergedChannels);
+            outil->start(QStringLiteral(PORTIVA_APP_DIR "/portiva-base"), {base});
+        }
+        for (QProcess* outil : {&premier, &second}) {
+            QVERIFY(outil->waitForFinished(60000));
+            const QString sortie = QString::fromUtf8(outil->readAll());
+            QVERIFY2(outil->exitCode() == 0, qPrintable(sortie));
+        }
+    }
 }
 
 QTEST_GUILESS_MAIN(TestOutilBase)

@@ -86,4 +86,21 @@ void DialoguesScriptes::effacer() {
     valeursProposees.clear();
     impressions.clear();
     contenusImprimes.clear();
+    textesListes.clear();
+    listes.clear();
+    boutonsListes.clear();
+}
+
+std::optional<int> DialoguesScriptes::choisirDansListe(const QString& texte,
+                                                       const QStringList& entrees,
+                                                       const QString& boutonChoisir,
+                                                       const QString& boutonRefuser) {
+    textesListes << texte;
+    listes << entrees;
+    boutonsListes << QStringList{boutonChoisir, boutonRefuser};
+    if (choix.isEmpty()) {
+        questionImprevue("list", texte);
+        return std::nullopt;
+    }
+    return choix.dequeue();
 }

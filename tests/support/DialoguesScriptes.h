@@ -28,6 +28,9 @@ public:
     QString choisirFichier(const QString& dossier, const QStringList& filtres,
                            int filtreChoisi) override;
     void afficherImpression(const QString& chemin) override;
+    std::optional<int> choisirDansListe(const QString& texte, const QStringList& entrees,
+                                        const QString& boutonChoisir,
+                                        const QString& boutonRefuser) override;
 
     // Replies, taken in order. A message that offers OK alone needs none. Any other question, a
     // prompt or a file dialog without a queued reply fails the test (then answers Cancel or No,
@@ -35,6 +38,8 @@ public:
     QQueue<Reponse> reponses;
     QQueue<std::optional<QString>> saisies;
     QQueue<QString> fichiers;
+    // Entries chosen from the lists offered (std::nullopt declines).
+    QQueue<std::optional<int>> choix;
     // Runs while a message is shown, before it is answered (to look at the screen behind it).
     std::function<void(const MessageAffiche&)> pendantMessage;
     // Runs while a printout is shown, before the viewer closes (to look at its file).
@@ -50,6 +55,9 @@ public:
     QList<int> filtresChoisis;
     QStringList impressions;            // paths of the printouts shown
     QList<QByteArray> contenusImprimes; // their bytes at the time they were shown
+    QStringList textesListes;           // the text above each list offered
+    QList<QStringList> listes;          // the entries of each list offered
+    QList<QStringList> boutonsListes;   // its two buttons, taking first
 
     // Texts of the messages shown, in order.
     QStringList textes() const;

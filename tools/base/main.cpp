@@ -15,13 +15,21 @@
 // portiva-base --import-apartments [--dry-run] RESIDENCE_ID FILE [BASE]: imports the apartments
 // and keys of the CSV file FILE into the residence's stairwell, as the residence screen does; with
 // --dry-run, prints what the import would do and writes nothing.
+//
+// portiva-base --backup [FOLDER [BASE]]: a verified backup of the configured database (or BASE), as
+// the program makes it each day, into FOLDER or the configured folder, then the rotation of that
+// folder.
+// portiva-base --verify-backup FILE: checks a backup against the manifest beside it.
 #include "keys/ExportCles.h"
 #include "registry/ImportAppartements.h"
+#include "shell/Declaration.h"
 #include "shell/Demarrage.h"
 #include "shell/Fichiers.h"
+#include "shell/SauvegardeAuto.h"
 #include "store/Base.h"
 #include "store/CopieBase.h"
 #include "store/Requete.h"
+#include "store/SauvegardesAuto.h"
 #include "store/Schema.h"
 
 #include <QCoreApplication>
@@ -74,6 +82,8 @@ const char* const kUsage = "usage: portiva-base [BASE]\n"
                            "       portiva-base --import-apartments [--dry-run] RESIDENCE_ID "
                            "FICHIER_CSV [BASE]\n"
                            "       portiva-base --copy SOURCE CIBLE\n"
+                           "       portiva-base --backup [DOSSIER [BASE]]\n"
+                           "       portiva-base --verify-backup FICHIER\n"
                            "       portiva-base --help\n";
 
 const char* const kAide =
@@ -89,6 +99,10 @@ const char* const kAide =
     "--copy: copies every row of SOURCE, identifiers kept, into CIBLE, which must be empty (a\n"
     "  missing file, a server database without tables, or one just made by portiva-base); one\n"
     "  transaction, the rows counted per table before it commits: nothing is kept on failure.\n"
+    "--backup: a verified backup of BASE or of the database Portiva.ini names (copied, reopened,\n"
+    "  checked, its rows counted per table, a manifest beside it) into DOSSIER or the folder of\n"
+    "  section Sauvegarde, then the older backups beyond Garder removed (for a nightly job).\n"
+    "--verify-backup: checks a backup against its manifest (SHA-256, integrity, rows).\n"
     "\n"
     "BASE, SOURCE and CIBLE name a database: an SQLite file, or a PostgreSQL database as\n"
     "  postgresql://USER@SERVER:PORT/DATABASE  (also ?host=SOCKET_FOLDER, ?service=NAME,\n"
@@ -148,6 +162,51 @@ int exporterCles(const QStringList& args, QTextStream& erreur) {
         erreur << "portiva-base: " << pourquoi << "\n";
         return 1;
     }
+    return 0;
+}
+
+// Backs the configured database, or `args[3]`, up into `args[2]` or the configured folder.
+int sauvegarder(const QStringList& args, QTextStream& erreur) {
+    choisirDossierApplication(false);
+    Declaration& d = etat();
+    d.CheminIni = cheminApplication(QStringLiteral("Portiva.ini"));
+    if (!baseConfiguree(&d.EmplacementBase, erreur))
+        return 1;
+    if (args.size() == 4)
+        d.EmplacementBase = store::Emplacement::depuisArgument(args.at(3));
+    d.CheminBase = d.EmplacementBase.chemin;
+    d.MotDePasseBase =
+        LireIni(d.CheminIni, QStringLiteral("System"), QStringLiteral("MotDePasseBase"), {}, false);
+    const ReglagesSauvegarde reglages = lireReglagesSauvegarde();
+    const QString dossier =
+        args.size() >= 3 ? QFileInfo(args.at(2)).absoluteFilePath() : reglages.dossier;
+    const store::sauvegardes::Compte compte =
+        store::sauvegardes::sauvegarder(d.EmplacementBase, d.MotDePasseBase, dossier);
+    if (!compte) {
+        erreur << "portiva-base: backup of " << nomBase(d.EmplacementBase)
+               << " failed: " << compte.detail << "\n";
+        return 1;
+    }
+    QTextStream(stdout) << "Sauvegarde vérifiée : " << compte.chemin << "\n";
+    if (!reglages.garder) {
+        erreur << "portiva-base: section Sauvegarde: Garder=" << reglages.texteGarder
+               << " is not three numbers (days,weeks,months): no older backup removed\n";
+        return 1;
+    }
+    store::sauvegardes::tourner(dossier, *reglages.garder);
+    return 0;
+}
+
+int verifierSauvegarde(const QString& fichier, QTextStream& erreur) {
+    QString detail;
+    store::sauvegardes::Manifeste m;
+    if (!store::sauvegardes::verifier(fichier, &detail, &m)) {
+        erreur << "portiva-base: " << detail << "\n";
+        return 1;
+    }
+    QTextStream(stdout) << "Sauvegarde vérifiée : " << fichier << " ("
+                        << m.moment.toLocalTime().toString(Qt::ISODate) << ", " << m.totalLignes()
+                        << " lignes, schéma " << m.versionSchema << ")\n";
     return 0;
 }
 
@@ -261,7 +320,23 @@ int main(int argc, char* argv[]) {
     }
     if (args.size() >= 2 && args.at(1) == QLatin1String("--import-apartments"))
         return importerAppartements(args, erreur);
-    if (args.size() > 2) {
+    if (args.size() >= 2 && args.at(1) == QLatin1String("--backup")) {
+        if (args.size() > 4) {
+            erreur << kUsage;
+            return 2;
+        }
+        return sauvegarder(args, erreur);
+    }
+    if (args.size() >= 2 && args.at(1) == QLatin1String("--verify-backup")) {
+        if (args.size() != 3) {
+            erreur << kUsage;
+            return 2;
+        }
+        return verifierSauvegarde(args.at(2), erreur);
+    }
+    // An option this command does not know is refused, never taken for a database's name (a
+    // database file whose name starts with "-" is named as ./-name).
+    if (args.size() > 2 || (args.size() == 2 && args.at(1).startsWith(QLatin1Char('-')))) {
         erreur << kUsage;
         return 2;
     }
