@@ -126,6 +126,20 @@ const char* const kIndexVersion2[][2] = {
     {"JournalCles", "IDRES"}, {"JournalCles", "SERIAL"},
 };
 
+// Version 5: the count of wrong passwords per login identifier, kept in the database so that a
+// restart or another desk does not reset it. Identifiers are kept as typed, whether an account
+// has them or not; dates are UTC ISO 8601 text.
+Table tableEchecsConnexion() {
+    return {"EchecsConnexion",
+            {id, texte("IDENTIFIANT"), entier("ECHECS"), texte("PREMIER"), entier("NIVEAU"),
+             texte("REFUSE"), texte("DERNIER")}};
+}
+
+const char* const kIndexVersion5[][2] = {
+    {"EchecsConnexion", "IDENTIFIANT"},
+    {"EchecsConnexion", "DERNIER"},
+};
+
 bool creerTable(const QSqlDatabase& db, const Table& t) {
     QStringList colonnes;
     for (const Colonne& c : t.colonnes)
@@ -165,6 +179,21 @@ bool creerVersion2(const QSqlDatabase& db) {
     return true;
 }
 
+// Versions 3 and 4 belong to work that lands beside this one; until it does, they change nothing.
+bool etapeReservee(const QSqlDatabase&) {
+    return true;
+}
+
+bool creerVersion5(const QSqlDatabase& db) {
+    if (!creerTable(db, tableEchecsConnexion()))
+        return false;
+    for (const auto& [table, colonne] : kIndexVersion5) {
+        if (!creerIndex(db, table, colonne))
+            return false;
+    }
+    return true;
+}
+
 // The database's application mark and schema version; -1 for both when they cannot be read.
 struct Marque {
     int application = -1;
@@ -184,7 +213,7 @@ bool baseVide(const QSqlDatabase& db) {
 
 // Each step brings the schema from version (index + 1) - 1 to (index + 1).
 using Etape = bool (*)(const QSqlDatabase&);
-const Etape kEtapes[] = {creerVersion1, creerVersion2};
+const Etape kEtapes[] = {creerVersion1, creerVersion2, etapeReservee, etapeReservee, creerVersion5};
 static_assert(std::size(kEtapes) == kVersion, "one upgrade step per schema version");
 
 } // namespace
@@ -194,6 +223,7 @@ QStringList tables() {
     for (const Table& t : tablesVersion1())
         noms << QLatin1String(t.nom);
     noms << QLatin1String(tableJournalCles().nom);
+    noms << QLatin1String(tableEchecsConnexion().nom);
     return noms;
 }
 

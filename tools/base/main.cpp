@@ -11,7 +11,14 @@
 //
 // portiva-base --export-keys RESIDENCE_ID FILE [BASE]: writes the CSV file of the residence's keys
 // (as the residence screen exports it) from the configured database, or from BASE.
+//
+// portiva-base --reset-password IDENTIFIER [BASE]: sets a new password for the manager account
+// IDENTIFIER, typed twice on the terminal without echo, or read from the first line of standard
+// input when that is not a terminal. Whoever may open the database may do this: it is the way
+// back in for a manager who forgot the password.
 #include "keys/ExportCles.h"
+#include "shell/Comptes.h"
+#include "shell/Declaration.h"
 #include "shell/Demarrage.h"
 #include "shell/Fichiers.h"
 #include "store/Base.h"
@@ -22,6 +29,13 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QTextStream>
+
+#include <iostream>
+#include <optional>
+#include <string>
+
+#include <termios.h>
+#include <unistd.h>
 
 namespace {
 QString raison(const store::Diagnostic& d) {
@@ -67,6 +81,7 @@ QString nomBase(const store::Emplacement& e) {
 const char* const kUsage = "usage: portiva-base [BASE]\n"
                            "       portiva-base --export-keys RESIDENCE_ID FICHIER_CSV [BASE]\n"
                            "       portiva-base --copy SOURCE CIBLE\n"
+                           "       portiva-base --reset-password IDENTIFIANT [BASE]\n"
                            "       portiva-base --help\n";
 
 const char* const kAide =
@@ -77,6 +92,11 @@ const char* const kAide =
     "--copy: copies every row of SOURCE, identifiers kept, into CIBLE, which must be empty (a\n"
     "  missing file, a server database without tables, or one just made by portiva-base); one\n"
     "  transaction, the rows counted per table before it commits: nothing is kept on failure.\n"
+    "--reset-password: sets a new password (4 to 8 characters) for the manager account\n"
+    "  IDENTIFIANT, asked twice on the terminal without echo, or read from the first line of\n"
+    "  standard input when it is not a terminal; clears the wait after wrong passwords. Whoever\n"
+    "  may open the database may do this: keep the database file (or the server's account)\n"
+    "  to the people who may reset a manager's password.\n"
     "\n"
     "BASE, SOURCE and CIBLE name a database: an SQLite file, or a PostgreSQL database as\n"
     "  postgresql://USER@SERVER:PORT/DATABASE  (also ?host=SOCKET_FOLDER, ?service=NAME,\n"
@@ -138,6 +158,100 @@ int exporterCles(const QStringList& args, QTextStream& erreur) {
     }
     return 0;
 }
+// The database named by `argument`, or the configured one when it is empty.
+bool emplacementDemande(const QString& argument, store::Emplacement* emplacement,
+                        QTextStream& erreur) {
+    if (!argument.isEmpty()) {
+        *emplacement = store::Emplacement::depuisArgument(argument);
+        return true;
+    }
+    choisirDossierApplication(false);
+    return baseConfiguree(emplacement, erreur);
+}
+
+// One line of standard input; on a terminal after `invite` on standard error, without echo.
+std::optional<QString> lireMotDePasse(const char* invite) {
+    const bool terminal = ::isatty(STDIN_FILENO) == 1;
+    termios avant{};
+    if (terminal) {
+        std::cerr << invite << std::flush;
+        if (::tcgetattr(STDIN_FILENO, &avant) == 0) {
+            termios masque = avant;
+            masque.c_lflag &= ~tcflag_t(ECHO);
+            ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &masque);
+        }
+    }
+    std::string ligne;
+    const bool lue = static_cast<bool>(std::getline(std::cin, ligne));
+    if (terminal) {
+        ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &avant);
+        std::cerr << "\n";
+    }
+    if (!lue)
+        return std::nullopt;
+    if (!ligne.empty() && ligne.back() == '\r')
+        ligne.pop_back();
+    return QString::fromStdString(ligne);
+}
+
+// The new password: typed twice on a terminal, else the first line of standard input.
+std::optional<QString> nouveauMotDePasse(QTextStream& erreur) {
+    const std::optional<QString> motDePasse = lireMotDePasse("Nouveau mot de passe : ");
+    if (!motDePasse) {
+        erreur << "portiva-base: no password was given\n";
+        return std::nullopt;
+    }
+    if (motDePasse->size() < kLongueurMinMotDePasse ||
+        motDePasse->size() > kLongueurMaxMotDePasse) {
+        erreur << "portiva-base: the password must have " << kLongueurMinMotDePasse << " to "
+               << kLongueurMaxMotDePasse << " characters\n";
+        return std::nullopt;
+    }
+    if (::isatty(STDIN_FILENO) == 1 &&
+        lireMotDePasse("Confirmez le mot de passe : ") != motDePasse) {
+        erreur << "portiva-base: the two passwords differ; nothing was changed\n";
+        return std::nullopt;
+    }
+    return motDePasse;
+}
+
+// Sets a new password for the account `args[2]` of the database `args[3]` or the configured one.
+int reinitialiser(const QStringList& args, QTextStream& erreur) {
+    // Cleaned as the login screen cleans what is typed.
+    const QString identifiant = NettoieChaine(args.at(2));
+    if (identifiant.isEmpty()) {
+        erreur << kUsage;
+        return 2;
+    }
+    store::Emplacement emplacement;
+    if (!emplacementDemande(args.value(3), &emplacement, erreur))
+        return 1;
+    const store::Diagnostic d = store::ouvrirBase(emplacement, {});
+    if (!d) {
+        erreur << "portiva-base: " << nomBase(emplacement) << ": " << raison(d) << "\n";
+        return 1;
+    }
+    const std::optional<QString> motDePasse = nouveauMotDePasse(erreur);
+    const store::Issue fait = motDePasse ? reinitialiserMotDePasse(identifiant, *motDePasse)
+                                         : store::Issue(store::refusBase({}));
+    store::fermerBase();
+    if (!motDePasse)
+        return 1;
+    if (!fait) {
+        erreur << "portiva-base: ";
+        if (fait.cause() == store::Cause::Absente)
+            erreur << "no manager account is named " << identifiant;
+        else if (fait.cause() == store::Cause::Doublon)
+            erreur << "several manager accounts are named " << identifiant
+                   << "; nothing was changed";
+        else
+            erreur << fait.erreur();
+        erreur << "\n";
+        return 1;
+    }
+    QTextStream(stdout) << "Mot de passe changé : " << identifiant << "\n";
+    return 0;
+}
 } // namespace
 
 int main(int argc, char* argv[]) {
@@ -162,6 +276,13 @@ int main(int argc, char* argv[]) {
             return 2;
         }
         return exporterCles(args, erreur);
+    }
+    if (args.size() >= 2 && args.at(1) == QLatin1String("--reset-password")) {
+        if (args.size() < 3 || args.size() > 4) {
+            erreur << kUsage;
+            return 2;
+        }
+        return reinitialiser(args, erreur);
     }
     if (args.size() > 2) {
         erreur << kUsage;
