@@ -1,6 +1,7 @@
 // The journal of key programming.
 #include "keys/Journal.h"
 
+#include "store/Journaux.h"
 #include "store/Requete.h"
 
 #include <array>
@@ -176,7 +177,7 @@ store::Resultat<qint32> ajouter(Entree e) {
         return refus;
     if (!e.dateHeure.isValid())
         e.dateHeure = QDateTime::currentDateTimeUtc();
-    return store::insererLigne(
+    return store::journaux::inserer(
         QStringLiteral("JournalCles"),
         {{QStringLiteral("DATEHEURE"), e.dateHeure.toUTC().toString(Qt::ISODateWithMs)},
          {QStringLiteral("IDGEST"), e.idGest},

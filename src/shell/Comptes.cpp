@@ -2,6 +2,7 @@
 #include "shell/Comptes.h"
 
 #include "shell/MotDePasse.h"
+#include "store/JournalModifs.h"
 #include "store/Requete.h"
 
 #include <algorithm>
@@ -9,6 +10,27 @@
 namespace {
 
 using std::chrono::seconds;
+using store::modifs::Action;
+
+const QString kGestionnaire = QStringLiteral("Gestionnaire");
+// Never in the change journal: the password's hash.
+const QStringList kOmis = {QStringLiteral("PWD")};
+
+store::Resultat<store::modifs::Champs> lireChampsCompte(qint32 id) {
+    return store::modifs::lireChamps(kGestionnaire, id, kOmis);
+}
+
+store::Issue consignerCompte(Action action, qint32 id, const store::modifs::Champs& avant) {
+    return store::modifs::consignerLigne(action, store::modifs::objets::kCompte, kGestionnaire, id,
+                                         0, avant, kOmis);
+}
+
+// A password change: a row that says so, without any value of it.
+store::Issue consignerMotDePasse(qint32 id, const QString& identifiant, const QString& comment) {
+    return store::modifs::consigner(Action::Modification,
+                                    {store::modifs::objets::kCompte, id, 0, identifiant}, {},
+                                    {{QStringLiteral("MOT DE PASSE"), comment}});
+}
 
 // Times are stored as UTC ISO 8601 text with milliseconds, which sorts as it reads.
 QString horodatage(const QDateTime& t) {
@@ -94,6 +116,17 @@ store::Issue effacerEchecs(const QString& identifiant) {
     return store::Fait{};
 }
 
+// The change journal's row of a failed login, in the caller's transaction: the identifier as typed,
+// and the refusal it now meets.
+store::Issue journaliserEchec(const QString& identifiant, const Echecs& apres) {
+    store::modifs::Champs details;
+    if (apres.refuse.isValid() && apres.refuse > apres.dernier)
+        details.append({QStringLiteral("REFUSE JUSQU'A"), horodatage(apres.refuse)});
+    return store::modifs::consignerEcrit(Action::EchecConnexion,
+                                         {store::modifs::objets::kCompte, 0, 0, identifiant},
+                                         details, identifiant);
+}
+
 // Counts one wrong password of `identifiant`, under the write lock so that two desks count both;
 // gives the count as written.
 store::Resultat<Echecs> enregistrerEchec(const QString& identifiant, const QDateTime& maintenant) {
@@ -119,17 +152,28 @@ store::Resultat<Echecs> enregistrerEchec(const QString& identifiant, const QDate
          {QStringLiteral("DERNIER"), horodatage(apres.dernier)}});
     if (!id)
         return id.refus();
+    if (const store::Issue journal = journaliserEchec(identifiant, apres); !journal)
+        return journal.refus();
     if (const store::Issue fin = transaction.terminer(); !fin)
         return fin.refus();
     return apres;
 }
 
-store::Issue effacerEchecsSeuls(const QString& identifiant) {
+// A right password: the manager's changes are now journaled under the account, the login is
+// journaled and the count of wrong passwords cleared, in one transaction.
+store::Issue ouvrirSession(qint32 id, const QString& identifiant, bool effacer) {
+    store::modifs::definirAuteur(id, identifiant);
     store::Transaction transaction(store::Transaction::Verrou::Ecriture);
     if (!transaction.active())
         return store::refusBase(transaction.erreur());
-    if (const store::Issue efface = effacerEchecs(identifiant); !efface)
-        return efface;
+    if (effacer) {
+        if (const store::Issue efface = effacerEchecs(identifiant); !efface)
+            return efface;
+    }
+    if (const store::Issue journal = store::modifs::consigner(
+            Action::Connexion, {store::modifs::objets::kCompte, id, 0, identifiant}, {}, {});
+        !journal)
+        return journal;
     return transaction.terminer();
 }
 
@@ -160,16 +204,21 @@ store::Resultat<Connexion> connecterCompte(const QString& identifiant, const QSt
     if (!echecs)
         return echecs.refus();
     // Refused without looking at the password, right or wrong.
-    if (echecs->refuse.isValid() && maintenant < echecs->refuse)
+    if (echecs->refuse.isValid() && maintenant < echecs->refuse) {
+        const store::Issue journal = store::modifs::consignerSeul(
+            Action::EchecConnexion, {store::modifs::objets::kCompte, 0, 0, identifiant},
+            {{QStringLiteral("REFUSE JUSQU'A"), horodatage(echecs->refuse)}}, identifiant);
+        if (!journal)
+            return journal.refus();
         return Connexion{0, echecs->refuse};
+    }
     const store::Resultat<qint32> id = chercherCompte(identifiant, motDePasse);
     if (!id)
         return id.refus();
     if (*id != 0) {
-        if (echecs->dernier.isValid()) {
-            if (const store::Issue efface = effacerEchecsSeuls(identifiant); !efface)
-                return efface.refus();
-        }
+        if (const store::Issue ouverte = ouvrirSession(*id, identifiant, echecs->dernier.isValid());
+            !ouverte)
+            return ouverte.refus();
         return Connexion{*id, {}};
     }
     const store::Resultat<Echecs> apres = enregistrerEchec(identifiant, maintenant);
@@ -234,6 +283,8 @@ store::Resultat<qint32> creerCompte(const Compte& c) {
                                          {QStringLiteral("SIRET"), c.siret}});
     if (!id)
         return id;
+    if (const store::Issue journal = consignerCompte(Action::Creation, *id, {}); !journal)
+        return journal.refus();
     if (const store::Issue fin = transaction.terminer(); !fin)
         return fin.refus();
     return id;
@@ -250,6 +301,9 @@ store::Issue modifierCompte(qint32 id, const Compte& c) {
     store::Transaction transaction(store::Transaction::Verrou::Ecriture);
     if (!transaction.active())
         return store::refusBase(transaction.erreur());
+    const auto avant = lireChampsCompte(id);
+    if (!avant)
+        return avant.refus();
     const store::Issue modifie = store::modifierLigne(
         QStringLiteral("UPDATE Gestionnaire SET NOM = ?, PRENOM = ?, SOCIETE = ?, SECTEUR = ?, "
                        "ADRESSE = ?, ADRESSE2 = ?, CP = ?, VILLE = ?, PAYS = ?, TEL = ?, FAX = ?, "
@@ -258,6 +312,8 @@ store::Issue modifierCompte(qint32 id, const Compte& c) {
          c.pays, c.telephone, c.fax, c.email, c.siret, id});
     if (!modifie)
         return modifie;
+    if (const store::Issue journal = consignerCompte(Action::Modification, id, *avant); !journal)
+        return journal;
     return transaction.terminer();
 }
 
@@ -282,6 +338,13 @@ store::Resultat<ChangementMotDePasse> changerMotDePasse(qint32 id, const QString
         {nouveauHache, id, *hache});
     if (!modifie)
         return modifie.refus();
+    const auto compte = lireCompte(id);
+    if (!compte)
+        return compte.refus();
+    if (const store::Issue journal =
+            consignerMotDePasse(id, compte->identifiant, QStringLiteral("changé"));
+        !journal)
+        return journal.refus();
     if (const store::Issue fin = transaction.terminer(); !fin)
         return fin.refus();
     return ChangementMotDePasse::Fait;
@@ -309,5 +372,9 @@ store::Issue reinitialiserMotDePasse(const QString& identifiant, const QString& 
         return modifie;
     if (const store::Issue efface = effacerEchecs(identifiant); !efface)
         return efface;
+    if (const store::Issue journal = consignerMotDePasse(
+            ids->first(), identifiant, QStringLiteral("réinitialisé en ligne de commande"));
+        !journal)
+        return journal;
     return transaction.terminer();
 }

@@ -3,6 +3,7 @@
 
 #include "store/Base.h"
 #include "store/Dialecte.h"
+#include "store/Journaux.h"
 #include "store/Requete.h"
 
 #include <QSqlError>
@@ -135,10 +136,28 @@ Table tableEchecsConnexion() {
              texte("REFUSE"), texte("DERNIER")}};
 }
 
+// Version 5 as well: the journal of changes. One row per creation, change or deletion of the
+// site's objects and accounts, per login, failed login, backup and restore, written in the
+// transaction of what it records: when (UTC ISO 8601), which manager (identifier and login as they
+// were), which desk (host name), what was done to which object (its kind, identifier, residence and
+// name as they were), and the old and new values of the fields that changed (VALEURS, a JSON array
+// of [field, old, new]).
+Table tableJournalModifs() {
+    return {"JournalModifs",
+            {id, texte("DATEHEURE"), entier("IDGEST"), texte("GESTIONNAIRE"), texte("POSTE"),
+             texte("ACTION"), texte("OBJET"), entier("IDOBJET"), entier("IDRES"), texte("NOM"),
+             texte("VALEURS"), texte("HASH")}};
+}
+
 const char* const kIndexVersion5[][2] = {
-    {"EchecsConnexion", "IDENTIFIANT"},
-    {"EchecsConnexion", "DERNIER"},
+    {"EchecsConnexion", "IDENTIFIANT"}, {"EchecsConnexion", "DERNIER"},
+    {"JournalModifs", "DATEHEURE"},     {"JournalModifs", "IDRES"},
+    {"JournalModifs", "OBJET"},         {"JournalModifs", "IDGEST"},
 };
+
+// Both journals only grow: each row carries the hash of its content and of the row before it
+// (store/Journaux), and the store refuses any change or deletion of their rows.
+const char* const kJournaux[] = {"JournalCles", "JournalModifs"};
 
 bool creerTable(const QSqlDatabase& db, const Table& t) {
     QStringList colonnes;
@@ -185,10 +204,20 @@ bool etapeReservee(const QSqlDatabase&) {
 }
 
 bool creerVersion5(const QSqlDatabase& db) {
-    if (!creerTable(db, tableEchecsConnexion()))
+    if (!creerTable(db, tableEchecsConnexion()) || !creerTable(db, tableJournalModifs()))
         return false;
     for (const auto& [table, colonne] : kIndexVersion5) {
         if (!creerIndex(db, table, colonne))
+            return false;
+    }
+    // The key journal's rows so far are chained in their order, before the store fixes them.
+    if (!executer(QStringLiteral("ALTER TABLE JournalCles ADD COLUMN %1")
+                      .arg(dialecte::colonne(db, Genre::Texte, QStringLiteral("HASH"))),
+                  {}, db) ||
+        !journaux::chainerLignesExistantes(db, QStringLiteral("JournalCles")))
+        return false;
+    for (const char* journal : kJournaux) {
+        if (!dialecte::figerTable(db, QLatin1String(journal)))
             return false;
     }
     return true;
@@ -223,7 +252,28 @@ QStringList tables() {
     for (const Table& t : tablesVersion1())
         noms << QLatin1String(t.nom);
     noms << QLatin1String(tableJournalCles().nom);
-    noms << QLatin1String(tableEchecsConnexion().nom);
+    noms << QLatin1String(tableEchecsConnexion().nom) << QLatin1String(tableJournalModifs().nom);
+    return noms;
+}
+
+QList<ColonneChainee> colonnesChainees(const QString& table) {
+    QList<Colonne> colonnes;
+    if (table == QLatin1String("JournalCles"))
+        colonnes = tableJournalCles().colonnes;
+    else if (table == QLatin1String("JournalModifs"))
+        colonnes = tableJournalModifs().colonnes;
+    QList<ColonneChainee> chainees;
+    for (const Colonne& c : colonnes) {
+        if (c.genre != Genre::Identifiant && qstrcmp(c.nom, "HASH") != 0)
+            chainees.append({QLatin1String(c.nom), c.genre == Genre::Entier});
+    }
+    return chainees;
+}
+
+QStringList journaux() {
+    QStringList noms;
+    for (const char* journal : kJournaux)
+        noms << QLatin1String(journal);
     return noms;
 }
 

@@ -391,7 +391,7 @@ void TestSauvegarde::surServeurFichiersEtMotsDeLOutil() {
 void TestSauvegarde::sauvegardeDUneVersionAncienne() {
     const QString copie = sauvegarde("ancienne.mdb");
     m_env->executerBrut("ancienne.mdb", {"DROP TABLE JournalCles", "DROP TABLE EchecsConnexion",
-                                         "PRAGMA user_version = 1"});
+                                         "DROP TABLE JournalModifs", "PRAGMA user_version = 1"});
     store::executer("DELETE FROM Residence");
     const QByteArray avant = lire(etat().CheminBase);
     const QByteArray sauvegardeAvant = lire(copie);

@@ -185,10 +185,11 @@ void TestStore::baseAutreVersionOuAutreProgrammeRefusee_data() {
     QTest::addColumn<QStringList>("sql");
     QTest::newRow("newer version") << schema::kApplicationId << schema::kVersion + 1
                                    << int(EtatBase::VersionPlusRecente) << QStringList();
-    // Version 1 had no key journal, no count of wrong passwords.
+    // Version 1 had no key journal, no count of wrong passwords, no change journal.
     QTest::newRow("older version")
         << schema::kApplicationId << 1 << int(EtatBase::VersionAncienne)
-        << QStringList{"DROP TABLE JournalCles", "DROP TABLE EchecsConnexion"};
+        << QStringList{"DROP TABLE JournalCles", "DROP TABLE EchecsConnexion",
+                       "DROP TABLE JournalModifs"};
     QTest::newRow("another program")
         << 0x12345678 << schema::kVersion << int(EtatBase::Etrangere) << QStringList();
 }

@@ -12,6 +12,10 @@
 // portiva-base --export-keys RESIDENCE_ID FILE [BASE]: writes the CSV file of the residence's keys
 // (as the residence screen exports it) from the configured database, or from BASE.
 //
+// portiva-base --verify [BASE] [--backup FILE]: walks the chain of both journals and reports the
+// first row that does not match (exit status 1); with a backup, also checks that the database
+// still holds the last row of each journal of the backup (rows removed at the end).
+//
 // portiva-base --reset-password IDENTIFIER [BASE]: sets a new password for the manager account
 // IDENTIFIER, typed twice on the terminal without echo, or read from the first line of standard
 // input when that is not a terminal. Whoever may open the database may do this: it is the way
@@ -23,6 +27,8 @@
 #include "shell/Fichiers.h"
 #include "store/Base.h"
 #include "store/CopieBase.h"
+#include "store/JournalModifs.h"
+#include "store/Journaux.h"
 #include "store/Requete.h"
 #include "store/Schema.h"
 
@@ -82,6 +88,7 @@ const char* const kUsage = "usage: portiva-base [BASE]\n"
                            "       portiva-base --export-keys RESIDENCE_ID FICHIER_CSV [BASE]\n"
                            "       portiva-base --copy SOURCE CIBLE\n"
                            "       portiva-base --reset-password IDENTIFIANT [BASE]\n"
+                           "       portiva-base --verify [BASE] [--backup SAUVEGARDE]\n"
                            "       portiva-base --help\n";
 
 const char* const kAide =
@@ -92,6 +99,10 @@ const char* const kAide =
     "--copy: copies every row of SOURCE, identifiers kept, into CIBLE, which must be empty (a\n"
     "  missing file, a server database without tables, or one just made by portiva-base); one\n"
     "  transaction, the rows counted per table before it commits: nothing is kept on failure.\n"
+    "--verify: walks the chain of hashes of both journals (keys, changes) and names the first\n"
+    "  row that was changed or removed outside the program (exit status 1). With --backup, also\n"
+    "  checks that BASE still holds the last row of each journal of the backup SAUVEGARDE (an\n"
+    "  SQLite file): rows removed at the end of a journal show only against such a record.\n"
     "--reset-password: sets a new password (4 to 8 characters) for the manager account\n"
     "  IDENTIFIANT, asked twice on the terminal without echo, or read from the first line of\n"
     "  standard input when it is not a terminal; clears the wait after wrong passwords. Whoever\n"
@@ -232,6 +243,10 @@ int reinitialiser(const QStringList& args, QTextStream& erreur) {
         return 1;
     }
     const std::optional<QString> motDePasse = nouveauMotDePasse(erreur);
+    // The change journal names the system account that reset the password.
+    store::modifs::definirAuteur(
+        0,
+        QStringLiteral("portiva-base (%1)").arg(qEnvironmentVariable("USER", QStringLiteral("?"))));
     const store::Issue fait = motDePasse ? reinitialiserMotDePasse(identifiant, *motDePasse)
                                          : store::Issue(store::refusBase({}));
     store::fermerBase();
@@ -251,6 +266,95 @@ int reinitialiser(const QStringList& args, QTextStream& erreur) {
     }
     QTextStream(stdout) << "Mot de passe changé : " << identifiant << "\n";
     return 0;
+}
+// Walks both journals of `db`; false (with what is wrong on `sortie`) when a chain is broken.
+bool verifierChaines(const QSqlDatabase& db, QTextStream& sortie, QTextStream& erreur,
+                     bool* lisible) {
+    bool intacts = true;
+    for (const QString& journal : store::schema::journaux()) {
+        const auto v = store::journaux::verifier(journal, 0, db);
+        if (!v) {
+            erreur << "portiva-base: " << journal << ": " << v.erreur() << "\n";
+            *lisible = false;
+            return false;
+        }
+        if (*v) {
+            sortie << journal << " : " << v->lignes << " lignes, chaîne intacte";
+            if (!v->derniere.isEmpty())
+                sortie << ", dernière empreinte " << v->derniere;
+            sortie << "\n";
+        } else {
+            sortie << journal << " : la ligne " << v->premiereFausse
+                   << " ne correspond pas à son empreinte (modifiée, retirée ou déplacée)\n";
+            intacts = false;
+        }
+    }
+    return intacts;
+}
+
+// Whether the database still holds the last row of each journal of the backup file `chemin`.
+bool comparerSauvegarde(const QString& chemin, QTextStream& sortie, QTextStream& erreur,
+                        bool* lisible) {
+    const QString connexion = QStringLiteral("portiva-verification");
+    bool complets = true;
+    {
+        const QSqlDatabase sauvegarde =
+            store::ouvrirConnexion(chemin, connexion, store::Acces::LectureSeule);
+        for (const QString& journal : store::schema::journaux()) {
+            const auto derniere = store::journaux::derniereEmpreinte(journal, sauvegarde);
+            const auto presente = derniere && !derniere->isEmpty()
+                                      ? store::journaux::contientEmpreinte(journal, *derniere)
+                                      : store::Resultat<bool>(true);
+            if (!derniere || !presente) {
+                erreur << "portiva-base: " << chemin << ": "
+                       << (derniere ? presente.erreur() : derniere.erreur()) << "\n";
+                *lisible = false;
+                complets = false;
+                break;
+            }
+            if (!*presente) {
+                sortie << journal << " : la dernière ligne de la sauvegarde (" << *derniere
+                       << ") n'est plus dans la base : des lignes ont été retirées\n";
+                complets = false;
+            }
+        }
+    }
+    store::fermerBase(connexion);
+    return complets;
+}
+
+// Checks the journals of the database `args` names (or the configured one), against a backup
+// when `--backup FILE` is given.
+int verifier(const QStringList& args, QTextStream& erreur) {
+    QStringList restants = args.mid(2);
+    QString sauvegarde;
+    if (const qsizetype i = restants.indexOf(QStringLiteral("--backup")); i >= 0) {
+        if (i + 1 >= restants.size()) {
+            erreur << kUsage;
+            return 2;
+        }
+        sauvegarde = restants.at(i + 1);
+        restants.remove(i, 2);
+    }
+    if (restants.size() > 1) {
+        erreur << kUsage;
+        return 2;
+    }
+    store::Emplacement emplacement;
+    if (!emplacementDemande(restants.value(0), &emplacement, erreur))
+        return 1;
+    const store::Diagnostic d = store::ouvrirBase(emplacement, {});
+    if (!d) {
+        erreur << "portiva-base: " << nomBase(emplacement) << ": " << raison(d) << "\n";
+        return 1;
+    }
+    QTextStream sortie(stdout);
+    bool lisible = true;
+    bool intacts = verifierChaines(store::base(), sortie, erreur, &lisible);
+    if (lisible && !sauvegarde.isEmpty())
+        intacts = comparerSauvegarde(sauvegarde, sortie, erreur, &lisible) && intacts;
+    store::fermerBase();
+    return intacts ? 0 : 1;
 }
 } // namespace
 
@@ -277,6 +381,8 @@ int main(int argc, char* argv[]) {
         }
         return exporterCles(args, erreur);
     }
+    if (args.size() >= 2 && args.at(1) == QLatin1String("--verify"))
+        return verifier(args, erreur);
     if (args.size() >= 2 && args.at(1) == QLatin1String("--reset-password")) {
         if (args.size() < 3 || args.size() > 4) {
             erreur << kUsage;
