@@ -45,6 +45,18 @@ QString empreinte(const QString& precedente, const QStringList& valeurs) {
     return QString::fromLatin1(h.result().toHex());
 }
 
+QString empreinteLigne(const QString& table, const QString& precedente, const Colonnes& colonnes) {
+    QHash<QString, QVariant> donnees;
+    for (const auto& [nom, valeur] : colonnes)
+        donnees.insert(nom, valeur);
+    QStringList valeurs;
+    for (const schema::ColonneChainee& c : schema::colonnesChainees(table)) {
+        const QVariant v = donnees.value(c.nom);
+        valeurs << (v.isValid() ? v.toString() : (c.entier ? QStringLiteral("0") : QString()));
+    }
+    return empreinte(precedente, valeurs);
+}
+
 Resultat<QString> derniereEmpreinte(const QString& table, const QSqlDatabase& db) {
     const auto derniere = lireLigne<QString>(
         QStringLiteral("SELECT HASH FROM %1 ORDER BY ID DESC LIMIT 1").arg(table), {},
@@ -58,16 +70,9 @@ Resultat<qint32> inserer(const QString& table, const Colonnes& colonnes, const Q
     const Resultat<QString> precedente = derniereEmpreinte(table, db);
     if (!precedente)
         return precedente.refus();
-    QHash<QString, QVariant> donnees;
-    for (const auto& [nom, valeur] : colonnes)
-        donnees.insert(nom, valeur);
-    QStringList valeurs;
-    for (const schema::ColonneChainee& c : schema::colonnesChainees(table)) {
-        const QVariant v = donnees.value(c.nom);
-        valeurs << (v.isValid() ? v.toString() : (c.entier ? QStringLiteral("0") : QString()));
-    }
     Colonnes avecEmpreinte = colonnes;
-    avecEmpreinte.emplace_back(QStringLiteral("HASH"), empreinte(*precedente, valeurs));
+    avecEmpreinte.emplace_back(QStringLiteral("HASH"),
+                               empreinteLigne(table, *precedente, colonnes));
     return insererLigne(table, avecEmpreinte, db);
 }
 

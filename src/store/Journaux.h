@@ -20,6 +20,10 @@ namespace store::journaux {
 // schema::colonnesChainees, each preceded by its length.
 QString empreinte(const QString& precedente, const QStringList& valeurs);
 
+// The hash of a row of journal `table` holding `colonnes` (the others at their default values)
+// after a row whose hash is `precedente`: for a writer that inserts many rows itself.
+QString empreinteLigne(const QString& table, const QString& precedente, const Colonnes& colonnes);
+
 // Inserts a row into journal `table` with its hash and gives its identifier, within the caller's
 // transaction, which must hold the write lock so that no other row comes between the one read as
 // the last and the new one. Columns left out take their default values.

@@ -10,6 +10,8 @@
 #include "registry/Residences.h"
 #include "rights/Autorisations.h"
 #include "shell/Comptes.h"
+#include "shell/Demarrage.h"
+#include "shell/Sauvegardes.h"
 #include "store/JournalModifs.h"
 #include "store/Journaux.h"
 #include "store/Requete.h"
@@ -65,6 +67,8 @@ private slots:
     void compteSansSonMotDePasse();
     void connexionsEtEchecs();
     void changementRefuseSansLigne();
+    void sauvegardeNoteLesDernieresEmpreintes();
+    void alterationSignaleeAuDemarrage();
 
 private:
     std::unique_ptr<EnvironnementTest> m_env;
@@ -273,6 +277,36 @@ void TestJournalModifs::changementRefuseSansLigne() {
     QCOMPARE(*registre::NomResidence(m_res), QString("Les Tilleuls"));
     const auto v = store::journaux::verifier("JournalModifs");
     QVERIFY(v && *v);
+}
+
+void TestJournalModifs::sauvegardeNoteLesDernieresEmpreintes() {
+    // The key journal is empty here: it has no hash to record.
+    QVERIFY(store::journaux::derniereEmpreinte("JournalCles")->isEmpty());
+    const QString avantModifs = *store::journaux::derniereEmpreinte("JournalModifs");
+    const QString cible =
+        m_env->chemin(EnvironnementTest::surServeur() ? "copie.dump" : "copie.mdb");
+    QString detail;
+    QVERIFY2(SauvegarderBaseCourante(cible, &detail), qPrintable(detail));
+    const Entree sauvegarde = depuis(0).last();
+    QCOMPARE(sauvegarde.action, QString("SAUVEGARDE"));
+    QCOMPARE(sauvegarde.objet, objets::kBase);
+    QCOMPARE(changements(sauvegarde),
+             QStringList({"FICHIER:>" + cible, "EMPREINTE JournalModifs:>" + avantModifs}));
+}
+
+void TestJournalModifs::alterationSignaleeAuDemarrage() {
+    verifierJournaux();
+    QVERIFY(m_env->dialogues.messages.isEmpty());
+    // Someone with the database takes the refusal off and edits the first row.
+    QVERIFY(store::executer(EnvironnementTest::surServeur()
+                                ? "DROP TRIGGER fige_JournalModifs ON JournalModifs"
+                                : "DROP TRIGGER fige_JournalModifs_maj"));
+    QVERIFY(store::executer("UPDATE JournalModifs SET NOM = 'Autre' WHERE ID = 1"));
+    verifierJournaux();
+    QCOMPARE(m_env->dialogues.textes(),
+             QStringList{"Le journal JournalModifs a été modifié en dehors de Portiva à partir "
+                         "de la ligne 1.\r\nLancez portiva-base --verify pour le détail, et "
+                         "comparez avec votre dernière sauvegarde."});
 }
 
 QTEST_MAIN(TestJournalModifs)
