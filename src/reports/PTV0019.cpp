@@ -71,6 +71,10 @@ PTV0019::PTV0019(QWidget* parent)
     ui->setupUi(this);
     ui->GrdJournal->setModel(&m_modele);
     ui->GrdJournal->horizontalHeader()->setStretchLastSection(true);
+    // The date whole, without measuring every row.
+    ui->GrdJournal->setColumnWidth(Date, ui->GrdJournal->fontMetrics().horizontalAdvance(
+                                             QStringLiteral("00/00/0000 00:00:00")) +
+                                             16);
     const QDate aujourdhui = QDate::currentDate();
     ui->DtpDebut->setDate(aujourdhui.addMonths(-1));
     ui->DtpFin->setDate(aujourdhui);
