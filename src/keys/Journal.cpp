@@ -37,7 +37,7 @@ const Sorte& sorte(Aboutissement a) {
 const QString kColonnes = QStringLiteral(
     "ID, DATEHEURE, IDGEST, GESTIONNAIRE, ECRAN, SERIAL, TYPE, COULEUR, IDCLE, IDPASS, IDAPPART, "
     "IDRES, RESIDENCE, CAGE, APPART, PASS, IDAUTORIS, AUTORISATION, CODESPROX, CODESHF, "
-    "CODESAVANT, SERIALREMPLACE, RESULTAT");
+    "CODESAVANT, SERIALREMPLACE, RESULTAT, HASH");
 
 Entree lireEntree(store::Requete& q) {
     Entree e;
@@ -64,6 +64,7 @@ Entree lireEntree(store::Requete& q) {
     e.codesAvant = q.texte("CODESAVANT");
     e.serieRemplacee = q.texte("SERIALREMPLACE");
     e.resultat = q.texte("RESULTAT");
+    e.empreinte = q.texte("HASH");
     return e;
 }
 

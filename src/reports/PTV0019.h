@@ -32,7 +32,7 @@ class PTV0019 : public Ecran {
     Q_OBJECT
 public:
     // The newest rows the screen shows; the export has every row of the filters.
-    static constexpr int kLignesAffichees = 1000;
+    static constexpr int kLignesAffichees = 200;
 
     explicit PTV0019(QWidget* parent = nullptr);
     ~PTV0019() override;

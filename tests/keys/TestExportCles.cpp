@@ -8,6 +8,7 @@
 #include "keys/ExportCles.h"
 #include "keys/Journal.h"
 #include "store/Base.h"
+#include "store/Journaux.h"
 #include "store/Requete.h"
 
 #include <QFile>
@@ -268,9 +269,12 @@ void TestExportCles::journalDeLaResidence() {
     QCOMPARE(premiere.at(4), kCage);
     QCOMPARE(premiere.at(5), kAppart);
     QCOMPARE(premiere.at(11), QString("01 0A0B0C0D; 02 \"x\""));
-    QCOMPARE(premiere.last(), journal::libelleAboutissement(journal::Aboutissement::Programmee));
-    QCOMPARE(lignes->at(2).last(),
+    QCOMPARE(premiere.at(15), journal::libelleAboutissement(journal::Aboutissement::Programmee));
+    QCOMPARE(lignes->at(2).at(15),
              journal::libelleAboutissement(journal::Aboutissement::EcartVerification));
+    // Oldest first: the last row's hash is the end of the chain when the file was written.
+    QCOMPARE(lignes->first().last(), QString("Empreinte"));
+    QCOMPARE(lignes->at(2).last(), *store::journaux::derniereEmpreinte("JournalCles"));
 }
 
 void TestExportCles::ligneDeCommandeEcritLeMemeFichier() {
