@@ -17,13 +17,14 @@ struct Sorte {
     const char* libelle;
 };
 
-const std::array<Sorte, 6> kSortes{{
+const std::array<Sorte, 7> kSortes{{
     {Aboutissement::Programmee, "PROGRAMMEE", "Programmée et vérifiée"},
     {Aboutissement::EchecEcriture, "ECHEC_ECRITURE", "Échec d'écriture"},
     {Aboutissement::EcartVerification, "ECART_VERIFICATION", "Vérification différente"},
     {Aboutissement::LimiteDix, "LIMITE_DIX", "Refusée : plus de dix portes"},
     {Aboutissement::RefusBase, "REFUS_BASE", "Refusée par la base de données"},
     {Aboutissement::RemplacementRefuse, "REMPLACEMENT_REFUSE", "Remplacement refusé"},
+    {Aboutissement::Importee, "IMPORTEE", "Importée, non programmée"},
 }};
 
 const Sorte& sorte(Aboutissement a) {
@@ -134,8 +135,8 @@ bool completerLieu(Entree& e, store::Refus* refus) {
 }
 
 bool completerNoms(Entree& e, store::Refus* refus) {
-    return completer(e.gestionnaire, "SELECT USER AS NOM FROM Gestionnaire WHERE ID = ?", e.idGest,
-                     refus) &&
+    return completer(e.gestionnaire, "SELECT \"USER\" AS NOM FROM Gestionnaire WHERE ID = ?",
+                     e.idGest, refus) &&
            completer(e.pass, "SELECT NOM FROM Pass WHERE ID = ?", e.idPass, refus) &&
            completer(e.autorisation, "SELECT NOM FROM Autorisation WHERE ID = ?", e.idAutoris,
                      refus) &&
@@ -165,6 +166,37 @@ QString libelleCode(const QString& code) {
     return a ? libelleAboutissement(*a) : code;
 }
 
+namespace {
+
+// The row's columns and values; an entry without a date is dated now.
+store::Colonnes colonnesDe(const Entree& e) {
+    const QDateTime date = e.dateHeure.isValid() ? e.dateHeure : QDateTime::currentDateTimeUtc();
+    return {{QStringLiteral("DATEHEURE"), date.toUTC().toString(Qt::ISODateWithMs)},
+            {QStringLiteral("IDGEST"), e.idGest},
+            {QStringLiteral("GESTIONNAIRE"), e.gestionnaire},
+            {QStringLiteral("ECRAN"), e.ecran},
+            {QStringLiteral("SERIAL"), e.serie},
+            {QStringLiteral("TYPE"), e.type},
+            {QStringLiteral("COULEUR"), e.couleur},
+            {QStringLiteral("IDCLE"), e.idCle},
+            {QStringLiteral("IDPASS"), e.idPass},
+            {QStringLiteral("IDAPPART"), e.idAppart},
+            {QStringLiteral("IDRES"), e.idRes},
+            {QStringLiteral("RESIDENCE"), e.residence},
+            {QStringLiteral("CAGE"), e.cage},
+            {QStringLiteral("APPART"), e.appart},
+            {QStringLiteral("PASS"), e.pass},
+            {QStringLiteral("IDAUTORIS"), e.idAutoris},
+            {QStringLiteral("AUTORISATION"), e.autorisation},
+            {QStringLiteral("CODESPROX"), e.codesProx},
+            {QStringLiteral("CODESHF"), e.codesHf},
+            {QStringLiteral("CODESAVANT"), e.codesAvant},
+            {QStringLiteral("SERIALREMPLACE"), e.serieRemplacee},
+            {QStringLiteral("RESULTAT"), e.resultat}};
+}
+
+} // namespace
+
 Entree nouvelleEntree(Aboutissement a) {
     Entree e;
     e.dateHeure = QDateTime::currentDateTimeUtc();
@@ -176,32 +208,7 @@ store::Resultat<qint32> ajouter(Entree e) {
     store::Refus refus;
     if (!completerNoms(e, &refus))
         return refus;
-    if (!e.dateHeure.isValid())
-        e.dateHeure = QDateTime::currentDateTimeUtc();
-    return store::journaux::inserer(
-        QStringLiteral("JournalCles"),
-        {{QStringLiteral("DATEHEURE"), e.dateHeure.toUTC().toString(Qt::ISODateWithMs)},
-         {QStringLiteral("IDGEST"), e.idGest},
-         {QStringLiteral("GESTIONNAIRE"), e.gestionnaire},
-         {QStringLiteral("ECRAN"), e.ecran},
-         {QStringLiteral("SERIAL"), e.serie},
-         {QStringLiteral("TYPE"), e.type},
-         {QStringLiteral("COULEUR"), e.couleur},
-         {QStringLiteral("IDCLE"), e.idCle},
-         {QStringLiteral("IDPASS"), e.idPass},
-         {QStringLiteral("IDAPPART"), e.idAppart},
-         {QStringLiteral("IDRES"), e.idRes},
-         {QStringLiteral("RESIDENCE"), e.residence},
-         {QStringLiteral("CAGE"), e.cage},
-         {QStringLiteral("APPART"), e.appart},
-         {QStringLiteral("PASS"), e.pass},
-         {QStringLiteral("IDAUTORIS"), e.idAutoris},
-         {QStringLiteral("AUTORISATION"), e.autorisation},
-         {QStringLiteral("CODESPROX"), e.codesProx},
-         {QStringLiteral("CODESHF"), e.codesHf},
-         {QStringLiteral("CODESAVANT"), e.codesAvant},
-         {QStringLiteral("SERIALREMPLACE"), e.serieRemplacee},
-         {QStringLiteral("RESULTAT"), e.resultat}});
+    return store::journaux::inserer(QStringLiteral("JournalCles"), colonnesDe(e));
 }
 
 store::Resultat<qint32> consigner(Entree e) {
@@ -215,6 +222,40 @@ store::Resultat<qint32> consigner(Entree e) {
     if (!fin)
         return fin.refus();
     return id;
+}
+
+struct Lot::Instruction {
+    const QSqlDatabase db;
+    std::optional<store::Preparee> insertion; // prepared with the first row
+    QString empreinte;                        // the hash of the last row of the chain
+};
+
+Lot::Lot(const QSqlDatabase& db)
+    : m_instruction(std::make_unique<Instruction>(Instruction{db, std::nullopt, {}})) {}
+
+Lot::~Lot() = default;
+
+store::Issue Lot::ajouter(const Entree& e) {
+    const QString table = QStringLiteral("JournalCles");
+    store::Colonnes colonnes = colonnesDe(e);
+    std::optional<store::Preparee>& insertion = m_instruction->insertion;
+    if (!insertion) {
+        // The chain goes on from the journal's last row, read once under the caller's lock.
+        const store::Resultat<QString> derniere =
+            store::journaux::derniereEmpreinte(table, m_instruction->db);
+        if (!derniere)
+            return derniere.refus();
+        m_instruction->empreinte = *derniere;
+    }
+    m_instruction->empreinte =
+        store::journaux::empreinteLigne(table, m_instruction->empreinte, colonnes);
+    colonnes.emplace_back(QStringLiteral("HASH"), m_instruction->empreinte);
+    if (!insertion)
+        insertion.emplace(store::instructionInsertion(table, colonnes), m_instruction->db);
+    const auto id = insertion->inserer(store::valeursDe(colonnes));
+    if (!id)
+        return id.refus();
+    return store::Fait{};
 }
 
 // The pass key rows are told apart by IDPASS; the unary plus keeps SQLite from using that

@@ -4,12 +4,14 @@
 // written.
 #pragma once
 
+#include "store/Base.h"
 #include "store/Resultat.h"
 
 #include <QDateTime>
 #include <QList>
 #include <QString>
 
+#include <memory>
 #include <optional>
 
 namespace journal {
@@ -22,6 +24,7 @@ enum class Aboutissement {
     LimiteDix,          // the key would have held more than ten door codes: nothing written
     RefusBase,          // the key was written but the database refused its row
     RemplacementRefuse, // the person refused to replace the recorded key
+    Importee,           // recorded from an imported file, never programmed by this program
 };
 
 // The code stored in `RESULTAT`, and back (nothing for a code this version does not know).
@@ -69,6 +72,21 @@ Entree nouvelleEntree(Aboutissement a);
 store::Resultat<qint32> ajouter(Entree e);
 // Appends `e` in a transaction of its own: the row of an attempt that recorded no key.
 store::Resultat<qint32> consigner(Entree e);
+
+// Appends many rows inside the caller's transaction through one prepared statement (an import
+// of thousands of keys): the caller fills every name and the date, nothing is read back.
+class Lot {
+public:
+    explicit Lot(const QSqlDatabase& db = store::base());
+    ~Lot();
+    Lot(const Lot&) = delete;
+    Lot& operator=(const Lot&) = delete;
+    store::Issue ajouter(const Entree& e);
+
+private:
+    struct Instruction;
+    std::unique_ptr<Instruction> m_instruction;
+};
 
 // Newest first. A resident's key: the rows of its `Cles` row, and those of its serial on the
 // resident key screens (attempts before it was recorded).

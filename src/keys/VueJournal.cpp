@@ -14,7 +14,7 @@
 namespace {
 
 // Green for a key written and verified, red for a write the key did not keep, amber for an
-// attempt refused before anything was written or recorded.
+// attempt refused before anything was written or recorded; no colour for an imported key.
 QColor fondResultat(const QString& code) {
     const auto a = journal::aboutissementDuCode(code);
     if (!a)
@@ -29,11 +29,15 @@ QColor fondResultat(const QString& code) {
     case journal::Aboutissement::LimiteDix:
     case journal::Aboutissement::RemplacementRefuse:
         return QColor(0xFA, 0xE3, 0xB4);
+    case journal::Aboutissement::Importee:
+        return {};
     }
     return {};
 }
 
 QString symboleResultat(const QString& code) {
+    if (code == journal::codeAboutissement(journal::Aboutissement::Importee))
+        return {};
     return code == journal::codeAboutissement(journal::Aboutissement::Programmee)
                ? QStringLiteral("✔ ")
                : QStringLiteral("✘ ");

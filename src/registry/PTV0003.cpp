@@ -7,6 +7,7 @@
 
 #include "registry/Appartements.h"
 #include "registry/CreationAppartements.h"
+#include "registry/FenetreImport.h"
 #include "registry/Portes.h"
 #include "registry/Residences.h"
 #include "shell/Declaration.h"
@@ -75,6 +76,7 @@ PTV0003::PTV0003(QWidget* parent)
     connect(ui->CmdCreerAppart, &QPushButton::clicked, this, &PTV0003::creerAppartement);
     connect(ui->CmdCreationAuto, &QPushButton::clicked, this, &PTV0003::creationAutomatique);
     connect(ui->CmdExporterCles, &QPushButton::clicked, this, &PTV0003::exporterCles);
+    connect(ui->CmdImporterApparts, &QPushButton::clicked, this, &PTV0003::importerAppartements);
     surClicGrille(ui->MsgPorte, this, [this](int ligne) { clicPorte(ligne); });
     surClicGrille(ui->MsgAppart, this, [this](int ligne) { clicAppartement(ligne); });
 }
@@ -305,4 +307,15 @@ void PTV0003::exporterCles() {
         dialogues().message(LireTexte("MsgBox", "MsgExportJournalFait",
                                       "Le journal de programmation a été exporté."),
                             Icone::Information, Boutons::Ok);
+}
+
+void PTV0003::importerAppartements() {
+    if (!residenceEnregistree())
+        return;
+    const Declaration& d = etat();
+    auto* fenetre = new FenetreImport(d.IdRes, d.IdCage, d.IdGest, this);
+    fenetre->setAttribute(Qt::WA_DeleteOnClose);
+    connect(fenetre, &QDialog::accepted, this, &PTV0003::remplirAppartements);
+    fenetre->open();
+    fenetre->choisirFichier();
 }

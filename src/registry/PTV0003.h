@@ -39,6 +39,9 @@ private:
     // the person cancelled, the screen was left meanwhile, or the file could not be written.
     bool exporterVers(const QString& nomPropose,
                       bool (*ecrire)(qint32 idRes, const QString& chemin, QString* erreur));
+    // Opens the import window over a file of apartments and keys; the apartment list shows the
+    // new ones once the import is done.
+    void importerAppartements();
     // A new residence is saved first; false when that save was refused.
     bool residenceEnregistree();
 

@@ -2,12 +2,12 @@
 #include "reports/Impressions.h"
 
 #include "reports/FenetreImpression.h"
-#include "rights/Autorisations.h"
 #include "shell/Declaration.h"
 #include "shell/Dialogues.h"
 #include "shell/Fichiers.h"
+#include "shell/Refus.h"
 #include "shell/TouchesFonction.h"
-#include "store/Requete.h"
+#include "store/Base.h"
 
 #include <QSaveFile>
 
@@ -42,92 +42,63 @@ void entete(QStringList& lignes, const QString& nomRes, const QDate& date) {
            << QStringLiteral("Date : ") + date.toString(QStringLiteral("dd/MM/yyyy")) << QString();
 }
 
-QString typePorte(int lect, int hf) {
-    if (lect == 1)
+QString typePorte(const PorteImprimee& porte) {
+    if (porte.prox)
         return QStringLiteral("Prox");
-    return hf == 1 ? QStringLiteral("HF") : QString();
+    return porte.hf ? QStringLiteral("HF") : QString();
 }
 
-void sectionPortes(QStringList& lignes, qint32 idRes) {
+void sectionPortes(QStringList& lignes, const QList<PorteImprimee>& portes) {
     titreSection(lignes, QStringLiteral("Liste des accès gérés sur cette résidence :"));
     lignes << marge() + Completer(QStringLiteral("Portes"), 20) + QLatin1Char(' ') +
                   Completer(QStringLiteral("N° canon"), 10) + QStringLiteral("   Type");
-    store::Requete portes(QStringLiteral("SELECT a.NOM AS NOM, c.SERIE AS SERIE, a.LECT AS LECT, "
-                                         "a.HF AS HF FROM Acces a "
-                                         "INNER JOIN Bornier b ON a.IDBORN = b.ID "
-                                         "INNER JOIN Centrale c ON b.IDCENTRALE = c.ID "
-                                         "WHERE a.IDRES = ? AND a.IDCAG = 0 ORDER BY a.NOM, a.ID"),
-                          {idRes});
-    while (portes.suivant())
-        lignes << marge() + Completer(portes.texte(QStringLiteral("NOM")), 20) + QLatin1Char(' ') +
-                      Completer(portes.texte(QStringLiteral("SERIE")), 10) + QStringLiteral("   ") +
-                      typePorte(portes.entier(QStringLiteral("LECT")),
-                                portes.entier(QStringLiteral("HF")));
+    for (const PorteImprimee& porte : portes)
+        lignes << marge() + Completer(porte.nom, 20) + QLatin1Char(' ') +
+                      Completer(porte.serie, 10) + QStringLiteral("   ") + typePorte(porte);
 }
 
 // The Prox column holds the mark unless the door is granted by radio, which wins.
-QString marqueDroit(int lect, int c1) {
+QString marqueDroit(const DroitPorte& droit) {
     const QString vide = Repeter(QLatin1Char(' '), 9);
     const QString marque = QStringLiteral("    X    ");
-    if (c1 == 1)
+    if (droit.hf)
         return vide + marque;
-    return lect == 1 ? marque + vide : vide + vide;
+    return droit.prox ? marque + vide : vide + vide;
 }
 
-void sectionAutorisations(QStringList& lignes, qint32 idRes) {
+void sectionAutorisations(QStringList& lignes, const QList<AutorisationImprimee>& autorisations) {
     titreSection(lignes, QStringLiteral("Liste des autorisations déclarées sur cette résidence :"));
-    // The printout's own reads are checked by the printout; what cannot be read is left out.
-    const auto liste = ListeAutorisations(idRes);
-    if (!liste || liste->isEmpty())
+    if (autorisations.isEmpty())
         return;
-    const QList<AutorisationListee>& autorisations = *liste;
     lignes << marge() + Completer(QStringLiteral("Autorisations"), 20) +
                   Completer(QStringLiteral("Portes"), 20) + QLatin1Char(' ') +
                   QStringLiteral("  Prox   ") + QStringLiteral("   HF    ")
            << separateur();
-    for (const AutorisationListee& a : autorisations) {
-        const auto droits = droitsDeLAutorisation(a.id, etat().IdGest);
+    for (const AutorisationImprimee& a : autorisations) {
         bool premiere = true;
-        for (const DroitPorte& droit : droits ? *droits : QList<DroitPorte>()) {
+        for (const DroitPorte& droit : a.droits) {
             lignes << marge() + Completer(premiere ? a.nom : QString(), 20) +
-                          Completer(droit.porte, 20) + QLatin1Char(' ') +
-                          marqueDroit(droit.prox ? 1 : 0, droit.hf ? 1 : 0);
+                          Completer(droit.porte, 20) + QLatin1Char(' ') + marqueDroit(droit);
             premiere = false;
         }
         lignes << separateur();
     }
 }
 
-void sectionAppartements(QStringList& lignes, qint32 idRes) {
+void sectionAppartements(QStringList& lignes, const QList<AppartementImprime>& appartements) {
     titreSection(lignes,
                  QStringLiteral("Liste des appartements et des clés sur cette résidence :"));
-    store::Requete cage(QStringLiteral("SELECT ID FROM Cage WHERE IDRES = ? ORDER BY NOM, ID"),
-                        {idRes});
-    if (!cage.suivant())
-        return;
-    store::Requete appartements(
-        QStringLiteral("SELECT ID, NOM FROM Appart WHERE IDCAGE = ? ORDER BY NOM, ID"),
-        {cage.entier(QStringLiteral("ID"))});
-    if (appartements.nombre() == 0)
+    if (appartements.isEmpty())
         return;
     lignes << marge() + Completer(QStringLiteral("Appartements"), 20) +
                   Completer(QStringLiteral("Clés"), 20) +
                   Completer(QStringLiteral("Autorisations"), 20)
            << separateur();
-    while (appartements.suivant()) {
-        store::Requete cles(QStringLiteral("SELECT k.SERIALGRAVE AS SERIE, a.NOM AS AUTORISATION "
-                                           "FROM Cles k LEFT JOIN Autorisation a "
-                                           "ON a.ID = k.IDAUTORIS "
-                                           "WHERE k.IDAPPART = ? ORDER BY k.ID"),
-                            {appartements.entier(QStringLiteral("ID"))});
+    for (const AppartementImprime& appartement : appartements) {
         bool premiere = true;
-        while (cles.suivant()) {
-            lignes << marge() +
-                          Completer(premiere ? appartements.texte(QStringLiteral("NOM"))
-                                             : QString(),
-                                    20) +
-                          Completer(cles.texte(QStringLiteral("SERIE")), 20) +
-                          Completer(cles.texte(QStringLiteral("AUTORISATION")), 20);
+        for (const CleImprimee& cle : appartement.cles) {
+            lignes << marge() + Completer(premiere ? appartement.nom : QString(), 20) +
+                          Completer(cle.serie, 20) + Completer(cle.autorisation, 20);
             premiere = false;
         }
         lignes << separateur();
@@ -148,13 +119,22 @@ QString Centrer(const QString& texte) {
     return Repeter(QLatin1Char(' '), (kLargeurPage - static_cast<int>(texte.size())) / 2) + texte;
 }
 
-QStringList LignesImpression(qint32 idRes, const QString& nomRes, const QDate& date) {
+QStringList LignesImpression(const DonneesImpression& donnees, const QString& nomRes,
+                             const QDate& date) {
     QStringList lignes;
     entete(lignes, nomRes, date);
-    sectionPortes(lignes, idRes);
-    sectionAutorisations(lignes, idRes);
-    sectionAppartements(lignes, idRes);
+    sectionPortes(lignes, donnees.portes);
+    sectionAutorisations(lignes, donnees.autorisations);
+    sectionAppartements(lignes, donnees.appartements);
     return lignes;
+}
+
+store::Resultat<QStringList> LignesImpression(qint32 idRes, const QString& nomRes,
+                                              const QDate& date) {
+    const auto donnees = lireDonneesImpression(idRes, etat().IdGest);
+    if (!donnees)
+        return donnees.refus();
+    return LignesImpression(*donnees, nomRes, date);
 }
 
 bool ImprimerResidence(qint32 idRes, const QString& nomRes, const QString& chemin) {
@@ -163,8 +143,14 @@ bool ImprimerResidence(qint32 idRes, const QString& nomRes, const QString& chemi
                 "La base de données n'est pas ouverte : impossible d'imprimer la résidence !");
         return false;
     }
+    const auto lignes = LignesImpression(idRes, nomRes, QDate::currentDate());
+    if (!lignes) {
+        // Never an empty or partial report presented as the residence's.
+        avertirLectureRefusee(lignes.refus());
+        return false;
+    }
     QByteArray contenu;
-    for (const QString& ligne : LignesImpression(idRes, nomRes, QDate::currentDate()))
+    for (const QString& ligne : *lignes)
         contenu += encoderCp1252(ligne) + "\r\n";
     // Written beside and renamed into place (a link at `chemin` is replaced, never followed),
     // readable by its owner only: it holds the residence's data.

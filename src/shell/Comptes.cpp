@@ -252,7 +252,7 @@ store::Resultat<qint32> chercherCompte(const QString& identifiant, const QString
 }
 
 store::Resultat<bool> identifiantPris(const QString& identifiant) {
-    return store::existe(QStringLiteral("SELECT ID FROM Gestionnaire WHERE USER = ? LIMIT 1"),
+    return store::existe(QStringLiteral("SELECT ID FROM Gestionnaire WHERE \"USER\" = ? LIMIT 1"),
                          {identifiant});
 }
 
@@ -266,7 +266,7 @@ store::Resultat<qint32> creerCompte(const Compte& c) {
     if (*pris)
         return store::Refus{store::Cause::Doublon, {}};
     const store::Resultat<qint32> id = store::insererLigne(
-        QStringLiteral("Gestionnaire"), {{QStringLiteral("USER"), c.identifiant},
+        QStringLiteral("Gestionnaire"), {{QStringLiteral("\"USER\""), c.identifiant},
                                          {QStringLiteral("PWD"), c.hache},
                                          {QStringLiteral("NOM"), c.nom},
                                          {QStringLiteral("PRENOM"), c.prenom},

@@ -3,7 +3,6 @@
 
 #include "store/Schema.h"
 
-#include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QVariant>
@@ -40,17 +39,6 @@ QString tableMarque() {
 
 bool estServeur(const QSqlDatabase& db) {
     return db.driverName() == QLatin1String("QPSQL");
-}
-
-QString adapter(const QSqlDatabase& db, const QString& sql) {
-    if (!estServeur(db))
-        return sql;
-    // USER names the current role on the server; the column of that name is quoted there.
-    static const QRegularExpression kUser(QStringLiteral("(?<![\\w\"])USER(?![\\w\"])"),
-                                          QRegularExpression::CaseInsensitiveOption);
-    QString adapte = sql;
-    adapte.replace(kUser, QStringLiteral("\"USER\""));
-    return adapte;
 }
 
 QString colonne(const QSqlDatabase& db, Genre genre, const QString& nom) {

@@ -1,6 +1,7 @@
 // What differs between the two stores, SQLite and PostgreSQL, kept in this one place: column
-// definitions, the mark of a database of this program and its version, the write lock, and the
-// few words of a statement that the server reads otherwise. Screens and data modules never ask
+// definitions, the mark of a database of this program and its version, and the write lock.
+// Statements are written once for both stores (the column USER, a reserved word on the server, is
+// quoted in them as "USER"). Screens and data modules never ask
 // which store they are on; the store layer asks here.
 #pragma once
 
@@ -12,10 +13,6 @@ namespace store::dialecte {
 
 // Whether `db` is a connection to a database server rather than an SQLite file.
 bool estServeur(const QSqlDatabase& db);
-
-// The statement `sql`, written for both stores, as `db` reads it: on the server the column USER
-// (a reserved word there) is quoted.
-QString adapter(const QSqlDatabase& db, const QString& sql);
 
 enum class Genre {
     Identifiant, // the row's identifier, given by the database, never reused

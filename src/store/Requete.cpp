@@ -28,26 +28,24 @@ QString messageErreur(const QSqlQuery& q) {
     return e.text().trimmed().isEmpty() ? QStringLiteral("unknown database error") : e.text();
 }
 
-bool preparerEtExecuter(QSqlQuery& q, const QString& sql, const QVariantList& valeurs,
-                        const QSqlDatabase& db) {
-    const QString instruction = dialecte::adapter(db, sql);
+bool preparerEtExecuter(QSqlQuery& q, const QString& sql, const QVariantList& valeurs) {
     // A statement without values runs as it is: the server prepares only queries and changes
     // of rows, never a CREATE or a transaction's end.
     if (valeurs.isEmpty()) {
-        if (q.exec(instruction))
+        if (q.exec(sql))
             return true;
-        qCWarning(lcSql) << "statement failed:" << instruction << q.lastError().text();
+        qCWarning(lcSql) << "statement failed:" << sql << q.lastError().text();
         return false;
     }
-    if (!q.prepare(instruction)) {
-        qCWarning(lcSql) << "statement refused:" << instruction << q.lastError().text();
+    if (!q.prepare(sql)) {
+        qCWarning(lcSql) << "statement refused:" << sql << q.lastError().text();
         return false;
     }
     for (const QVariant& v : valeurs)
         q.addBindValue(valeurLiee(v));
     if (!q.exec()) {
         // Values are not logged: they may hold personal data.
-        qCWarning(lcSql) << "statement failed:" << instruction << q.lastError().text();
+        qCWarning(lcSql) << "statement failed:" << sql << q.lastError().text();
         return false;
     }
     return true;
@@ -56,7 +54,7 @@ bool preparerEtExecuter(QSqlQuery& q, const QString& sql, const QVariantList& va
 
 Requete::Requete(const QString& sql, const QVariantList& valeurs, const QSqlDatabase& db)
     : m_q(db) {
-    m_ok = preparerEtExecuter(m_q, sql, valeurs, db);
+    m_ok = preparerEtExecuter(m_q, sql, valeurs);
 }
 
 QString Requete::erreur() const {
@@ -73,12 +71,12 @@ int Requete::nombre() {
 
 bool executer(const QString& sql, const QVariantList& valeurs, const QSqlDatabase& db) {
     QSqlQuery q(db);
-    return preparerEtExecuter(q, sql, valeurs, db);
+    return preparerEtExecuter(q, sql, valeurs);
 }
 
 Resultat<int> modifier(const QString& sql, const QVariantList& valeurs, const QSqlDatabase& db) {
     QSqlQuery q(db);
-    if (!preparerEtExecuter(q, sql, valeurs, db)) {
+    if (!preparerEtExecuter(q, sql, valeurs)) {
         const QString e = messageErreur(q);
         return refusBase(e.isEmpty() ? QStringLiteral("the database is not open") : e);
     }
@@ -102,22 +100,28 @@ Resultat<bool> existe(const QString& sql, const QVariantList& valeurs, const QSq
     return trouvee;
 }
 
-Resultat<qint32> insererLigne(const QString& table, const Colonnes& colonnes,
-                              const QSqlDatabase& db) {
+QString instructionInsertion(const QString& table, const Colonnes& colonnes) {
     QStringList noms;
-    QStringList marques;
-    QVariantList valeurs;
-    for (const auto& [nom, valeur] : colonnes) {
-        noms << nom;
-        marques << QStringLiteral("?");
-        valeurs << valeur;
-    }
+    for (const auto& colonne : colonnes)
+        noms << colonne.first;
     // RETURNING gives the identifier on any engine that has it, without asking the driver for
     // the last row it inserted.
-    const QString sql =
-        QStringLiteral("INSERT INTO %1 (%2) VALUES (%3) RETURNING ID")
-            .arg(table, noms.join(QLatin1Char(',')), marques.join(QLatin1Char(',')));
-    Requete q(sql, valeurs, db);
+    return QStringLiteral("INSERT INTO %1 (%2) VALUES (%3) RETURNING ID")
+        .arg(
+            table, noms.join(QLatin1Char(',')),
+            QStringList(static_cast<int>(noms.size()), QStringLiteral("?")).join(QLatin1Char(',')));
+}
+
+QVariantList valeursDe(const Colonnes& colonnes) {
+    QVariantList valeurs;
+    for (const auto& colonne : colonnes)
+        valeurs << colonne.second;
+    return valeurs;
+}
+
+Resultat<qint32> insererLigne(const QString& table, const Colonnes& colonnes,
+                              const QSqlDatabase& db) {
+    Requete q(instructionInsertion(table, colonnes), valeursDe(colonnes), db);
     const bool lue = q.ok() && q.suivant();
     const qint32 id = lue ? q.entier(QStringLiteral("ID")) : 0;
     const QString erreur = q.erreur();
@@ -132,6 +136,40 @@ Resultat<qint32> insererLigne(const QString& table, const Colonnes& colonnes,
 qint32 inserer(const QString& table, const Colonnes& colonnes, const QSqlDatabase& db) {
     const Resultat<qint32> id = insererLigne(table, colonnes, db);
     return id.ok() ? *id : 0;
+}
+
+Preparee::Preparee(const QString& sql, const QSqlDatabase& db)
+    : m_q(db) {
+    if (!m_q.prepare(sql)) {
+        m_erreur = messageErreur(m_q);
+        qCWarning(lcSql) << "statement refused:" << sql << m_erreur;
+        if (m_erreur.isEmpty())
+            m_erreur = QStringLiteral("the database is not open");
+    }
+}
+
+Issue Preparee::executer(const QVariantList& valeurs) {
+    if (!m_erreur.isEmpty())
+        return refusBase(m_erreur);
+    for (const QVariant& v : valeurs)
+        m_q.addBindValue(valeurLiee(v));
+    if (!m_q.exec())
+        return refusBase(messageErreur(m_q));
+    return Fait{};
+}
+
+Resultat<qint32> Preparee::inserer(const QVariantList& valeurs) {
+    if (const Issue fait = executer(valeurs); !fait)
+        return fait.refus();
+    const bool lue = m_q.next();
+    const qint32 id = lue ? m_q.value(0).toInt() : 0;
+    const QString erreur = messageErreur(m_q);
+    m_q.finish();
+    if (!erreur.isEmpty())
+        return refusBase(erreur);
+    if (id == 0)
+        return refusBase(QStringLiteral("no identifier given to the new row"));
+    return id;
 }
 
 int CompteEnreg(QSqlQuery& resultat) {

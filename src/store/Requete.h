@@ -58,12 +58,33 @@ Resultat<bool> existe(const QString& sql, const QVariantList& valeurs,
 
 using Colonnes = std::vector<std::pair<QString, QVariant>>;
 
+// "INSERT INTO `table` (its columns) VALUES (?, ...) RETURNING ID" for `colonnes`, whose values
+// are bound in order (valeursDe).
+QString instructionInsertion(const QString& table, const Colonnes& colonnes);
+QVariantList valeursDe(const Colonnes& colonnes);
+
 // Inserts one row into `table` (a name from the program, never from input; a table with an `ID`)
 // and gives the identifier the database gave it, or the database's refusal.
 Resultat<qint32> insererLigne(const QString& table, const Colonnes& colonnes,
                               const QSqlDatabase& db = base());
 // The same, with 0 when the insertion failed.
 qint32 inserer(const QString& table, const Colonnes& colonnes, const QSqlDatabase& db = base());
+
+// One statement prepared once and run many times with new values: a long series of inserts in
+// one transaction (an import) without preparing each row again. Each run gives the database's
+// refusal, never a bare false.
+class Preparee {
+public:
+    explicit Preparee(const QString& sql, const QSqlDatabase& db = base());
+    // Runs the statement with `valeurs` bound to its placeholders, in order.
+    Issue executer(const QVariantList& valeurs);
+    // Runs an INSERT ... RETURNING ID and gives the new row's identifier.
+    Resultat<qint32> inserer(const QVariantList& valeurs);
+
+private:
+    QSqlQuery m_q;
+    QString m_erreur; // why the statement could not be prepared
+};
 
 // Every row of a query, each read by `lire(Requete&)`; the database's refusal when the statement
 // or any row fails, never a shortened list.

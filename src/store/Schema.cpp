@@ -40,7 +40,7 @@ const Colonne id{Genre::Identifiant, "ID"};
 QList<Table> tablesVersion1() {
     return {
         {"Gestionnaire",
-         {id, texte("USER"), texte("PWD"), texte("NOM"), texte("PRENOM"), texte("SOCIETE"),
+         {id, texte("\"USER\""), texte("PWD"), texte("NOM"), texte("PRENOM"), texte("SOCIETE"),
           texte("SECTEUR"), texte("ADRESSE"), texte("ADRESSE2"), texte("CP"), texte("VILLE"),
           texte("PAYS"), texte("TEL"), texte("FAX"), texte("EMAIL"), texte("SIRET")}},
         {"Residence",
@@ -81,15 +81,20 @@ QList<Table> tablesVersion1() {
 
 // The reference columns that the screens search by, and the names they look up.
 const char* const kIndexVersion1[][2] = {
-    {"Gestionnaire", "USER"},   {"Residence", "IDGEST"},    {"Residence", "NOM"},
-    {"Cage", "IDRES"},          {"Appart", "IDCAGE"},       {"Cles", "IDAPPART"},
-    {"Cles", "IDAUTORIS"},      {"Cles", "SERIALGRAVE"},    {"Acces", "IDRES"},
-    {"Acces", "IDGEST"},        {"Acces", "IDBORN"},        {"Bornier", "IDCENTRALE"},
-    {"Bornier", "IDACCES"},     {"Centrale", "IDCENTRALE"}, {"Autorisation", "IDGEST"},
-    {"AutoAcces", "IDAUTORIS"}, {"AutoAcces", "IDACCES"},   {"AutoAcces", "C2"},
-    {"Pass", "IDGEST"},         {"PassPorte", "IDPASS"},    {"PassPorte", "IDACCES"},
-    {"fiches", "IDAPPART"},     {"codeclavier", "IDACCES"}, {"codeouv", "IDACCES"},
-    {"passres", "IDRES"},       {"passcage", "IDCAGE"},     {"cagebornier", "IDCAGE"},
+    {"Gestionnaire", "\"USER\""}, {"Residence", "IDGEST"},
+    {"Residence", "NOM"},         {"Cage", "IDRES"},
+    {"Appart", "IDCAGE"},         {"Cles", "IDAPPART"},
+    {"Cles", "IDAUTORIS"},        {"Cles", "SERIALGRAVE"},
+    {"Acces", "IDRES"},           {"Acces", "IDGEST"},
+    {"Acces", "IDBORN"},          {"Bornier", "IDCENTRALE"},
+    {"Bornier", "IDACCES"},       {"Centrale", "IDCENTRALE"},
+    {"Autorisation", "IDGEST"},   {"AutoAcces", "IDAUTORIS"},
+    {"AutoAcces", "IDACCES"},     {"AutoAcces", "C2"},
+    {"Pass", "IDGEST"},           {"PassPorte", "IDPASS"},
+    {"PassPorte", "IDACCES"},     {"fiches", "IDAPPART"},
+    {"codeclavier", "IDACCES"},   {"codeouv", "IDACCES"},
+    {"passres", "IDRES"},         {"passcage", "IDCAGE"},
+    {"cagebornier", "IDCAGE"},
 };
 
 // Version 2: the journal of key programming. One row per attempt that reached a key, written by
@@ -169,8 +174,11 @@ bool creerTable(const QSqlDatabase& db, const Table& t) {
 }
 
 bool creerIndex(const QSqlDatabase& db, const char* table, const char* colonne) {
-    const QString sql = QStringLiteral("CREATE INDEX idx_%1_%2 ON %1 (%2)")
-                            .arg(QLatin1String(table), QLatin1String(colonne));
+    // A quoted column ("USER") names its index without the quotes.
+    const QString nomColonne = QLatin1String(colonne);
+    const QString sql =
+        QStringLiteral("CREATE INDEX idx_%1_%2 ON %1 (%3)")
+            .arg(QLatin1String(table), QString(nomColonne).remove(QLatin1Char('"')), nomColonne);
     return executer(sql, {}, db);
 }
 

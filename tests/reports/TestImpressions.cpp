@@ -65,6 +65,8 @@ private slots:
     void brandingAlternatif();
     void toucheF2AfficheLImpressionPuisEfface();
     void fichierNonInscriptible();
+    void lectureRefuseeNeProduitRien_data();
+    void lectureRefuseeNeProduitRien();
     void fenetreAfficheLeTexte();
     void fenetreEnregistreEnPdf();
     void fenetreImprimeParLeDialogueSysteme();
@@ -202,10 +204,10 @@ void TestImpressions::residenceVide() {
         "--------------------------------------------------------",
         "",
     };
-    QCOMPARE(LignesImpression(res, "Vide", QDate::currentDate()), attendu);
+    QCOMPARE(LignesImpression(res, "Vide", QDate::currentDate()).valeur(), attendu);
     // A residence without its stairwell prints the same.
     store::executer("DELETE FROM Cage WHERE IDRES = ?", {res});
-    QCOMPARE(LignesImpression(res, "Vide", QDate::currentDate()), attendu);
+    QCOMPARE(LignesImpression(res, "Vide", QDate::currentDate()).valeur(), attendu);
 }
 
 void TestImpressions::nomsCoupesEtMarques() {
@@ -222,7 +224,7 @@ void TestImpressions::nomsCoupesEtMarques() {
     site::cle(appart, "0123456789ABCDEFGHIJKL", id);
     site::cle(appart, "7F3A9C23", id + 100); // an authorisation that no longer exists
 
-    const QStringList lignes = LignesImpression(res, longNom, QDate(2008, 3, 14));
+    const QStringList lignes = LignesImpression(res, longNom, QDate(2008, 3, 14)).valeur();
     const QString residence = "Résidence : " + longNom;
     QCOMPARE(lignes[3], QString((80 - residence.size()) / 2, ' ') + residence);
     QCOMPARE(lignes[4], QString((80 - residence.size()) / 2, ' ') + QString(residence.size(), '='));
@@ -252,10 +254,10 @@ void TestImpressions::nomsCoupesEtMarques() {
 void TestImpressions::brandingAlternatif() {
     const qint32 res = site::residence(m_gest, "Le Parc");
     etat().AspectBravena = true;
-    QCOMPARE(LignesImpression(res, "Le Parc", QDate::currentDate())[1],
+    QCOMPARE(LignesImpression(res, "Le Parc", QDate::currentDate()).valeur()[1],
              QString(31, ' ') + "BravenaSoft V1.0.2");
     etat().AspectBravena = false;
-    QCOMPARE(LignesImpression(res, "Le Parc", QDate::currentDate())[1],
+    QCOMPARE(LignesImpression(res, "Le Parc", QDate::currentDate()).valeur()[1],
              QString(33, ' ') + "Portiva V1.0.2");
 }
 
@@ -278,7 +280,7 @@ void TestImpressions::toucheF2AfficheLImpressionPuisEfface() {
     QCOMPARE(m_env->dialogues.impressions.size(), 1);
     const QString chemin = m_env->dialogues.impressions.first();
     QCOMPARE(m_env->dialogues.contenusImprimes.value(0),
-             octets(LignesImpression(res, "Les Tilleuls", QDate::currentDate())));
+             octets(LignesImpression(res, "Les Tilleuls", QDate::currentDate()).valeur()));
     // Shown from a folder of its own that only this user may enter, then removed with it.
     QCOMPARE(QFileInfo(chemin).fileName(), QString("Impressions.txt"));
     QVERIFY(!chemin.startsWith(m_env->dossier()));
@@ -319,6 +321,33 @@ void TestImpressions::fichierNonInscriptible() {
     QVERIFY(m_env->dialogues.impressions.isEmpty());
 }
 
+void TestImpressions::lectureRefuseeNeProduitRien_data() {
+    QTest::addColumn<QString>("table");
+    for (const char* table :
+         {"Acces", "Centrale", "Autorisation", "AutoAcces", "Cage", "Appart", "Cles"})
+        QTest::newRow(table) << table;
+}
+
+void TestImpressions::lectureRefuseeNeProduitRien() {
+    // Each read of the report fails in turn (its table gone under it): the database's message,
+    // and the earlier printout stays as it was instead of an empty report.
+    QFETCH(QString, table);
+    const qint32 res = residenceExemple();
+    const QString chemin = m_env->chemin("Impressions.txt");
+    m_env->ecrireFichier("Impressions.txt", "une impression précédente");
+    const QByteArray avant = lire(chemin);
+    QVERIFY(store::executer("ALTER TABLE " + table + " RENAME TO Cachee"));
+    const bool imprime = ImprimerResidence(res, "Les Tilleuls", chemin);
+    QVERIFY(store::executer("ALTER TABLE Cachee RENAME TO " + table));
+    QVERIFY(!imprime);
+    QCOMPARE(lire(chemin), avant);
+    QCOMPARE(m_env->dialogues.messages.size(), 1);
+    const QStringList message = m_env->dialogues.textes().first().split("\r\n");
+    QCOMPARE(message.value(0),
+             QString("La base de données n'a pas pu être lue : rien n'a été modifié."));
+    QVERIFY2(!message.value(1).isEmpty(), "the database's own message follows");
+}
+
 void TestImpressions::fenetreAfficheLeTexte() {
     const qint32 res = residenceExemple();
     const QString chemin = m_env->chemin("Impressions.txt");
@@ -333,7 +362,7 @@ void TestImpressions::fenetreAfficheLeTexte() {
     QCOMPARE(mesure.horizontalAdvance("    "), mesure.horizontalAdvance("éé°="));
     QCOMPARE(vue->lineWrapMode(), QPlainTextEdit::NoWrap);
     QCOMPARE(fenetre.texte(),
-             LignesImpression(res, "Les Tilleuls", QDate::currentDate()).join('\n'));
+             LignesImpression(res, "Les Tilleuls", QDate::currentDate()).valeur().join('\n'));
     QVERIFY(fenetre.findChild<QPushButton*>("CmdImprimer"));
     QVERIFY(fenetre.findChild<QPushButton*>("CmdFermer"));
 }

@@ -37,8 +37,8 @@ private:
         QTest::mouseClick(m_ecran->findChild<QPushButton*>(bouton), Qt::LeftButton);
     }
     QString colonne(const QString& nom) const {
-        store::Requete q("SELECT " + nom + " FROM Gestionnaire WHERE ID = ?", {m_id});
-        return q.suivant() ? q.texte(nom) : QString();
+        store::Requete q("SELECT " + nom + " AS VALEUR FROM Gestionnaire WHERE ID = ?", {m_id});
+        return q.suivant() ? q.texte("VALEUR") : QString();
     }
 
     std::unique_ptr<EnvironnementTest> m_env;
@@ -91,7 +91,7 @@ void TestMonCompte::coordonneesEnregistrees() {
     QCOMPARE(colonne("SOCIETE"), QString("Régie du Lac"));
     QCOMPARE(champ("TxtSociete")->text(), QString("Régie du Lac"));
     QCOMPARE(colonne("ADRESSE2"), QString("Bât. B"));
-    QCOMPARE(colonne("USER"), QString("claire"));
+    QCOMPARE(colonne("\"USER\""), QString("claire"));
     QCOMPARE(colonne("PWD"), pwd);
 }
 

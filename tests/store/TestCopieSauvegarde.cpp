@@ -76,7 +76,7 @@ void remplir(const Emplacement& e) {
         QVERIFY2(db.isOpen(), qPrintable(db.lastError().text()));
         const qint32 gest =
             inserer(db, QStringLiteral("Gestionnaire"),
-                    {{QStringLiteral("USER"), QStringLiteral("Élodie")},
+                    {{QStringLiteral("\"USER\""), QStringLiteral("Élodie")},
                      {QStringLiteral("NOM"), QStringLiteral("O'Brien \"Syndic\"")}});
         const qint32 res =
             inserer(db, QStringLiteral("Residence"),

@@ -35,6 +35,7 @@ private slots:
     void lignesLuesEtLigneAbsente();
     void modificationSansLigneEstAbsente();
     void insertionDonneLIdentifiant();
+    void colonneReserveeEtTexteIntact();
     void transactionEcritureTientLeVerrouDesSonDebut();
     void deuxPostesEnregistrentLeMemeNomUneSeuleLigne();
 
@@ -109,6 +110,21 @@ void TestResultats::insertionDonneLIdentifiant() {
     const Resultat<qint32> refusee = insererLigne("Residence", {{"PASDECOLONNE", 1}});
     QCOMPARE(refusee.cause(), Cause::Base);
     QVERIFY(refusee.erreur().contains("PASDECOLONNE", Qt::CaseInsensitive));
+}
+
+// The column USER, a reserved word on the server, is written quoted in the statements; the same
+// word inside a text is data and reaches the database as typed.
+void TestResultats::colonneReserveeEtTexteIntact() {
+    const Resultat<qint32> id =
+        insererLigne("Gestionnaire", {{"\"USER\"", "USER"}, {"NOM", "user, USER \"USER\""}});
+    QVERIFY(id.ok());
+    const auto lire = [](const Requete& q) { return q.texte("USER") + '|' + q.texte("NOM"); };
+    QCOMPARE(lireLigne<QString>("SELECT \"USER\", NOM FROM Gestionnaire WHERE \"USER\" = 'USER'",
+                                {}, lire)
+                 .valeur(),
+             QString("USER|user, USER \"USER\""));
+    QCOMPARE(lireLigne<QString>("SELECT 'USER' AS \"USER\", 'a USER' AS NOM", {}, lire).valeur(),
+             QString("USER|a USER"));
 }
 
 // A write transaction takes the lock when it begins: a second desk cannot slip a row in between a

@@ -239,7 +239,7 @@ QString EnvironnementTest::messageTableAbsente(const QString& table) {
 
 qint32 EnvironnementTest::creerGestionnaire(const QString& identifiant, const QString& motDePasse) {
     return store::inserer(QStringLiteral("Gestionnaire"),
-                          {{QStringLiteral("USER"), identifiant},
+                          {{QStringLiteral("\"USER\""), identifiant},
                            {QStringLiteral("PWD"), hacherMotDePasse(motDePasse)},
                            {QStringLiteral("NOM"), QStringLiteral("Martin")},
                            {QStringLiteral("PRENOM"), QStringLiteral("Claire")}});

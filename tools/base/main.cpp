@@ -12,6 +12,10 @@
 // portiva-base --export-keys RESIDENCE_ID FILE [BASE]: writes the CSV file of the residence's keys
 // (as the residence screen exports it) from the configured database, or from BASE.
 //
+// portiva-base --import-apartments [--dry-run] RESIDENCE_ID FILE [BASE]: imports the apartments
+// and keys of the CSV file FILE into the residence's stairwell, as the residence screen does; with
+// --dry-run, prints what the import would do and writes nothing.
+//
 // portiva-base --verify [BASE] [--backup FILE]: walks the chain of both journals and reports the
 // first row that does not match (exit status 1); with a backup, also checks that the database
 // still holds the last row of each journal of the backup (rows removed at the end).
@@ -21,6 +25,7 @@
 // input when that is not a terminal. Whoever may open the database may do this: it is the way
 // back in for a manager who forgot the password.
 #include "keys/ExportCles.h"
+#include "registry/ImportAppartements.h"
 #include "shell/Comptes.h"
 #include "shell/Declaration.h"
 #include "shell/Demarrage.h"
@@ -86,6 +91,8 @@ QString nomBase(const store::Emplacement& e) {
 
 const char* const kUsage = "usage: portiva-base [BASE]\n"
                            "       portiva-base --export-keys RESIDENCE_ID FICHIER_CSV [BASE]\n"
+                           "       portiva-base --import-apartments [--dry-run] RESIDENCE_ID "
+                           "FICHIER_CSV [BASE]\n"
                            "       portiva-base --copy SOURCE CIBLE\n"
                            "       portiva-base --reset-password IDENTIFIANT [BASE]\n"
                            "       portiva-base --verify [BASE] [--backup SAUVEGARDE]\n"
@@ -96,6 +103,11 @@ const char* const kAide =
     "Without option: creates an empty database of the current schema at BASE, or checks an\n"
     "existing one and brings an older one up to date (without BASE, the one Portiva.ini names).\n"
     "--export-keys: writes a residence's keys as CSV, as the residence screen exports them.\n"
+    "--import-apartments: imports apartments and keys from a CSV file (the export's columns, in\n"
+    "  French or English) into the residence, every accepted row or nothing; prints the rows\n"
+    "  refused. --dry-run prints the preview of every row and writes nothing.\n"
+    "  Exit status: 0 every row accepted (and written), 1 the file or the database refused or,\n"
+    "  with --dry-run, a row would be refused, 3 written with some rows refused.\n"
     "--copy: copies every row of SOURCE, identifiers kept, into CIBLE, which must be empty (a\n"
     "  missing file, a server database without tables, or one just made by portiva-base); one\n"
     "  transaction, the rows counted per table before it commits: nothing is kept on failure.\n"
@@ -356,6 +368,90 @@ int verifier(const QStringList& args, QTextStream& erreur) {
     store::fermerBase();
     return intacts ? 0 : 1;
 }
+
+// Opens the database `args[base]` when given, else the configured one; false with the reason on
+// `erreur`.
+bool ouvrir(const QStringList& args, qsizetype base, QTextStream& erreur) {
+    store::Emplacement emplacement;
+    if (args.size() > base) {
+        emplacement = store::Emplacement::depuisArgument(args.at(base));
+    } else {
+        choisirDossierApplication(false);
+        if (!baseConfiguree(&emplacement, erreur))
+            return false;
+    }
+    const store::Diagnostic d = store::ouvrirBase(emplacement, {});
+    if (!d) {
+        erreur << "portiva-base: " << nomBase(emplacement) << ": " << raison(d) << "\n";
+        return false;
+    }
+    return true;
+}
+
+// The residence's manager, who the journal rows of the imported keys name.
+store::Resultat<qint32> gestionnaireDe(qint32 idRes) {
+    return store::lireLigne<qint32>(QStringLiteral("SELECT IDGEST FROM Residence WHERE ID = ?"),
+                                    {idRes},
+                                    [](const store::Requete& q) { return q.entier("IDGEST"); });
+}
+
+// Previews or imports the file into residence `idRes`, the database open.
+int importerDans(qint32 idRes, const QString& chemin, bool essai, QTextStream& erreur) {
+    const auto gestionnaire = gestionnaireDe(idRes);
+    if (!gestionnaire) {
+        erreur << "portiva-base: "
+               << (gestionnaire.cause() == store::Cause::Absente
+                       ? QStringLiteral("no residence %1").arg(idRes)
+                       : gestionnaire.erreur())
+               << "\n";
+        return 1;
+    }
+    const auto cage = importappart::cageDeLaResidence(idRes);
+    const auto fichier = importappart::lireFichier(chemin);
+    if (!cage || !fichier) {
+        erreur << "portiva-base: " << (!cage ? cage.erreur() : chemin + ": " + fichier.erreur())
+               << "\n";
+        return 1;
+    }
+    QTextStream sortie(stdout);
+    const auto apercu = importappart::analyser(*fichier, idRes, *cage);
+    if (!apercu) {
+        erreur << "portiva-base: " << apercu.erreur() << "\n";
+        return 1;
+    }
+    if (essai) {
+        sortie << importappart::apercuTexte(*apercu);
+        return apercu->refusees == 0 ? 0 : 1;
+    }
+    const auto bilan =
+        importappart::importer(*fichier, idRes, *cage, {*gestionnaire, "portiva-base"});
+    if (!bilan) {
+        erreur << "portiva-base: nothing imported: " << bilan.erreur() << "\n";
+        return 1;
+    }
+    for (const importappart::LigneImport& l : bilan->verifie.lignes) {
+        if (importappart::estRefusee(l.statut))
+            erreur << "Ligne " << l.source.ligne << " : " << importappart::texteStatut(l) << "\n";
+    }
+    sortie << "Appartements créés : " << bilan->appartements << " ; clés créées : " << bilan->cles
+           << " ; lignes refusées : " << bilan->refusees << "\n";
+    return bilan->refusees == 0 ? 0 : 3;
+}
+
+int importerAppartements(QStringList args, QTextStream& erreur) {
+    const bool essai = args.removeAll(QStringLiteral("--dry-run")) > 0;
+    bool nombre = false;
+    const qint32 idRes = args.size() >= 4 ? args.at(2).toInt(&nombre) : 0;
+    if (!nombre || idRes <= 0 || args.size() > 5) {
+        erreur << kUsage;
+        return 2;
+    }
+    if (!ouvrir(args, 4, erreur))
+        return 1;
+    const int statut = importerDans(idRes, args.at(3), essai, erreur);
+    store::fermerBase();
+    return statut;
+}
 } // namespace
 
 int main(int argc, char* argv[]) {
@@ -390,6 +486,8 @@ int main(int argc, char* argv[]) {
         }
         return reinitialiser(args, erreur);
     }
+    if (args.size() >= 2 && args.at(1) == QLatin1String("--import-apartments"))
+        return importerAppartements(args, erreur);
     if (args.size() > 2) {
         erreur << kUsage;
         return 2;

@@ -70,7 +70,7 @@ qint32 inserer(const char* table, const store::Colonnes& colonnes) {
 // A residence with two doors, an authorisation giving both and an apartment.
 bool preparerSite() {
     Declaration& d = etat();
-    d.IdGest = inserer("Gestionnaire", {{"USER", "bench"}, {"NOM", "Banc"}});
+    d.IdGest = inserer("Gestionnaire", {{"\"USER\"", "bench"}, {"NOM", "Banc"}});
     d.IdRes = inserer("Residence", {{"IDGEST", d.IdGest}, {"NOM", "Banc"}});
     d.IdCage = inserer("Cage", {{"IDRES", d.IdRes}, {"NOM", "Banc"}});
     const qint32 autorisation = inserer("Autorisation", {{"IDGEST", d.IdGest}, {"NOM", "Tous"}});

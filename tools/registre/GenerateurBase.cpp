@@ -173,7 +173,7 @@ bool remplir(const QSqlDatabase& db, const TailleRegistre& taille, const QString
              const QString& motDePasse, RegistreGenere* resultat, QString* erreur) {
     store::Transaction transaction(db);
     const qint32 idGest = store::inserer(QStringLiteral("Gestionnaire"),
-                                         {{QStringLiteral("USER"), identifiant},
+                                         {{QStringLiteral("\"USER\""), identifiant},
                                           {QStringLiteral("PWD"), hacherMotDePasse(motDePasse)},
                                           {QStringLiteral("NOM"), QStringLiteral("Banc")},
                                           {QStringLiteral("PRENOM"), QStringLiteral("Essai")}},
