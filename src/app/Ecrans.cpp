@@ -8,10 +8,12 @@
 #include "shell/Navigation.h"
 #include "shell/NomsEcrans.h"
 #include "shell/PTV0017.h"
+#include "shell/PTV0018.h"
 
 void enregistrerTousLesEcrans() {
     enregistrerEcransRegistry();
     Navigation::instance().enregistrer(ecrans::kSauvegarde, [] { return new PTV0017; });
+    Navigation::instance().enregistrer(ecrans::kMonCompte, [] { return new PTV0018; });
     enregistrerEcransRights();
     enregistrerEcransKeys();
     enregistrerEcransReports();

@@ -5,8 +5,15 @@
 
 namespace csv {
 
+QString neutraliser(const QString& valeur) {
+    static const QString kDebutsSensibles = QStringLiteral("=+-@\t\r'");
+    if (valeur.isEmpty() || !kDebutsSensibles.contains(valeur.front()))
+        return valeur;
+    return QLatin1Char('\'') + valeur;
+}
+
 QByteArray champ(const QString& valeur) {
-    const QByteArray brut = valeur.toUtf8();
+    const QByteArray brut = neutraliser(valeur).toUtf8();
     const bool entreGuillemets = brut.contains(kSeparateur) || brut.contains('"') ||
                                  brut.contains('\r') || brut.contains('\n');
     if (!entreGuillemets)
@@ -32,8 +39,10 @@ QByteArray document(const QList<QStringList>& lignes) {
 bool ecrire(const QString& chemin, const QList<QStringList>& lignes, QString* erreur) {
     QSaveFile fichier(chemin);
     const QByteArray texte = document(lignes);
-    const bool ok = fichier.open(QIODevice::WriteOnly) && fichier.write(texte) == texte.size() &&
-                    fichier.commit();
+    // Owner-only before the first byte, whatever the older file's permissions were.
+    const bool ok = fichier.open(QIODevice::WriteOnly) &&
+                    fichier.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner) &&
+                    fichier.write(texte) == texte.size() && fichier.commit();
     if (!ok && erreur)
         *erreur = fichier.errorString();
     return ok;

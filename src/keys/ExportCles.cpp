@@ -43,7 +43,8 @@ QStringList ligneJournal(const journal::Entree& e) {
             e.codesHf,
             e.codesAvant,
             e.serieRemplacee,
-            journal::libelleCode(e.resultat)};
+            journal::libelleCode(e.resultat),
+            e.empreinte};
 }
 
 bool ecrireLignes(const store::Resultat<QList<QStringList>>& lignes, const QString& chemin,
@@ -91,8 +92,8 @@ store::Resultat<QList<QStringList>> lignesJournal(qint32 idRes) {
          QStringLiteral("Clé pass"), QStringLiteral("Numéro de série"), QStringLiteral("Type"),
          QStringLiteral("Couleur"), QStringLiteral("Autorisation"),
          QStringLiteral("Codes proximité écrits"), QStringLiteral("Codes HF écrits"),
-         QStringLiteral("Codes avant"), QStringLiteral("Clé remplacée"),
-         QStringLiteral("Résultat")}};
+         QStringLiteral("Codes avant"), QStringLiteral("Clé remplacée"), QStringLiteral("Résultat"),
+         QStringLiteral("Empreinte")}};
     for (const journal::Entree& e : *entrees)
         lignes.append(ligneJournal(e));
     return lignes;

@@ -14,7 +14,8 @@ namespace exportcles {
 // authorisation, date (UTC ISO 8601) and manager of the key's last successful programming. In
 // stairwell, apartment and key order.
 store::Resultat<QList<QStringList>> lignesCles(qint32 idRes);
-// Every journal row of the residence's keys, oldest first, a heading row first.
+// Every journal row of the residence's keys, oldest first, a heading row first; each row ends
+// with its hash in the journal's chain, so that the file records the chain as it was.
 store::Resultat<QList<QStringList>> lignesJournal(qint32 idRes);
 
 // Reads and writes one of the lists above to `chemin`, whole or not at all; false with the

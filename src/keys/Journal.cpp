@@ -1,6 +1,7 @@
 // The journal of key programming.
 #include "keys/Journal.h"
 
+#include "store/Journaux.h"
 #include "store/Requete.h"
 
 #include <array>
@@ -39,7 +40,7 @@ const Sorte& sorte(Aboutissement a) {
 const QString kColonnes = QStringLiteral(
     "ID, DATEHEURE, IDGEST, GESTIONNAIRE, ECRAN, SERIAL, TYPE, COULEUR, IDCLE, IDPASS, IDAPPART, "
     "IDRES, RESIDENCE, CAGE, APPART, PASS, IDAUTORIS, AUTORISATION, CODESPROX, CODESHF, "
-    "CODESAVANT, SERIALREMPLACE, RESULTAT");
+    "CODESAVANT, SERIALREMPLACE, RESULTAT, HASH");
 
 Entree lireEntree(store::Requete& q) {
     Entree e;
@@ -66,6 +67,7 @@ Entree lireEntree(store::Requete& q) {
     e.codesAvant = q.texte("CODESAVANT");
     e.serieRemplacee = q.texte("SERIALREMPLACE");
     e.resultat = q.texte("RESULTAT");
+    e.empreinte = q.texte("HASH");
     return e;
 }
 
@@ -208,7 +210,7 @@ store::Resultat<qint32> ajouter(Entree e) {
     store::Refus refus;
     if (!completerNoms(e, &refus))
         return refus;
-    return store::insererLigne(QStringLiteral("JournalCles"), colonnesDe(e));
+    return store::journaux::inserer(QStringLiteral("JournalCles"), colonnesDe(e));
 }
 
 store::Resultat<qint32> consigner(Entree e) {
@@ -227,19 +229,31 @@ store::Resultat<qint32> consigner(Entree e) {
 struct Lot::Instruction {
     const QSqlDatabase db;
     std::optional<store::Preparee> insertion; // prepared with the first row
+    QString empreinte;                        // the hash of the last row of the chain
 };
 
 Lot::Lot(const QSqlDatabase& db)
-    : m_instruction(std::make_unique<Instruction>(Instruction{db, std::nullopt})) {}
+    : m_instruction(std::make_unique<Instruction>(Instruction{db, std::nullopt, {}})) {}
 
 Lot::~Lot() = default;
 
 store::Issue Lot::ajouter(const Entree& e) {
-    const store::Colonnes colonnes = colonnesDe(e);
+    const QString table = QStringLiteral("JournalCles");
+    store::Colonnes colonnes = colonnesDe(e);
     std::optional<store::Preparee>& insertion = m_instruction->insertion;
+    if (!insertion) {
+        // The chain goes on from the journal's last row, read once under the caller's lock.
+        const store::Resultat<QString> derniere =
+            store::journaux::derniereEmpreinte(table, m_instruction->db);
+        if (!derniere)
+            return derniere.refus();
+        m_instruction->empreinte = *derniere;
+    }
+    m_instruction->empreinte =
+        store::journaux::empreinteLigne(table, m_instruction->empreinte, colonnes);
+    colonnes.emplace_back(QStringLiteral("HASH"), m_instruction->empreinte);
     if (!insertion)
-        insertion.emplace(store::instructionInsertion(QStringLiteral("JournalCles"), colonnes),
-                          m_instruction->db);
+        insertion.emplace(store::instructionInsertion(table, colonnes), m_instruction->db);
     const auto id = insertion->inserer(store::valeursDe(colonnes));
     if (!id)
         return id.refus();

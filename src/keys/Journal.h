@@ -61,7 +61,8 @@ struct Entree {
     QString codesHf;    // the HF codes that were to be written
     QString codesAvant; // the codes the key held before
     QString serieRemplacee;
-    QString resultat; // the stored code of the outcome
+    QString resultat;  // the stored code of the outcome
+    QString empreinte; // the row's hash in the journal's chain, once written
 };
 
 // An entry for outcome `a`, dated now.

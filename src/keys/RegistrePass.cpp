@@ -2,6 +2,7 @@
 #include "keys/RegistrePass.h"
 
 #include "keys/CouleursCles.h"
+#include "store/JournalModifs.h"
 #include "store/Requete.h"
 
 #include <QSqlError>
@@ -70,6 +71,35 @@ QString ecrirePortes(qint32 idPass, const QList<qint32>& portes) {
 
 QString erreurTransaction() {
     return messageErreur(store::base().lastError());
+}
+
+// The doors of pass key `idPass` as the change journal compares them (names, sorted); nothing for
+// a pass key not yet saved.
+store::Resultat<store::modifs::Champs> lirePortesPasse(qint32 idPass) {
+    store::modifs::Champs champs;
+    if (idPass == 0)
+        return champs;
+    const store::Issue lues = store::modifs::ajouterListe(
+        &champs, QStringLiteral("PORTES"),
+        QStringLiteral("SELECT ac.NOM FROM PassPorte pp JOIN Acces ac ON ac.ID = pp.IDACCES "
+                       "WHERE pp.IDPASS = ?"),
+        {idPass});
+    if (!lues)
+        return lues.refus();
+    return champs;
+}
+
+// The change journal's row for the doors of pass key `idPass` named `nom`, `avant` read before.
+QString consignerPortesPasse(store::modifs::Action action, qint32 idPass, const QString& nom,
+                             const store::modifs::Champs& avant) {
+    store::Resultat<store::modifs::Champs> apres = store::modifs::Champs{};
+    if (action != store::modifs::Action::Suppression)
+        apres = lirePortesPasse(idPass);
+    if (!apres)
+        return apres.erreur();
+    const store::Issue ecrit = store::modifs::consigner(
+        action, {store::modifs::objets::kPortesPass, idPass, 0, nom}, avant, *apres);
+    return ecrit ? QString() : ecrit.erreur();
 }
 
 } // namespace
@@ -157,6 +187,9 @@ Enregistrement enregistrerPasse(const PasseAEnregistrer& passe, qint32 idPass, q
         return {Issue::Refusee, 0, series.erreur};
     if (series.valeur != 0)
         return {Issue::SeriePrise, 0, {}};
+    const store::Resultat<store::modifs::Champs> portesAvant = lirePortesPasse(idPass);
+    if (!portesAvant)
+        return {Issue::Refusee, 0, portesAvant.erreur()};
 
     const Resultat<qint32> ligne = ecrireLigne(passe, idPass, idGest);
     if (!ligne.ok())
@@ -164,6 +197,11 @@ Enregistrement enregistrerPasse(const PasseAEnregistrer& passe, qint32 idPass, q
     const QString erreurPortes = ecrirePortes(ligne.valeur, portes);
     if (!erreurPortes.isEmpty())
         return {Issue::Refusee, 0, erreurPortes};
+    const QString erreurJournal = consignerPortesPasse(
+        idPass == 0 ? store::modifs::Action::Creation : store::modifs::Action::Modification,
+        ligne.valeur, passe.nom, *portesAvant);
+    if (!erreurJournal.isEmpty())
+        return {Issue::Refusee, 0, erreurJournal};
     if (entree) {
         journal::Entree ligneJournal = *entree;
         ligneJournal.idPass = ligne.valeur;
@@ -181,12 +219,22 @@ QString supprimerPasse(qint32 idPass) {
     // Without a transaction the two deletions could be left half done.
     if (!transaction.active())
         return transaction.erreur();
+    const store::Resultat<store::modifs::Champs> portesAvant = lirePortesPasse(idPass);
+    if (!portesAvant)
+        return portesAvant.erreur();
+    const auto nom = store::lireLigne<QString>(
+        QStringLiteral("SELECT NOM FROM Pass WHERE ID = ?"), {idPass},
+        [](const store::Requete& q) { return q.texte(QStringLiteral("NOM")); });
     store::Requete passe(QStringLiteral("DELETE FROM Pass WHERE ID = ?"), {idPass});
     if (!passe.ok())
         return messageErreur(passe);
     store::Requete portes(QStringLiteral("DELETE FROM PassPorte WHERE IDPASS = ?"), {idPass});
     if (!portes.ok())
         return messageErreur(portes);
+    if (const QString erreur = consignerPortesPasse(store::modifs::Action::Suppression, idPass,
+                                                    nom ? *nom : QString(), *portesAvant);
+        !erreur.isEmpty())
+        return erreur;
     if (!transaction.valider())
         return erreurTransaction();
     return {};

@@ -1,6 +1,7 @@
 // The apartments of a stairwell.
 #include "registry/Appartements.h"
 
+#include "store/JournalModifs.h"
 #include "store/Requete.h"
 
 #include <QSet>
@@ -10,6 +11,31 @@
 namespace registre {
 
 namespace {
+
+using store::modifs::Action;
+using store::modifs::Champs;
+
+const QString kTable = QStringLiteral("Appart");
+
+// The change journal's row for apartment `id`, read before the change as `avant`; its residence
+// is its stairwell's.
+store::Issue consignerAppartement(Action action, qint32 id, qint32 idCage, const Champs& avant) {
+    const auto idRes = store::lireLigne<qint32>(
+        QStringLiteral("SELECT IDRES FROM Cage WHERE ID = ?"), {idCage},
+        [](const store::Requete& q) { return q.entier(QStringLiteral("IDRES")); });
+    if (!idRes && idRes.cause() != store::Cause::Absente)
+        return idRes.refus();
+    return store::modifs::consignerLigne(action, store::modifs::objets::kAppartement, kTable, id,
+                                         idRes ? *idRes : 0, avant);
+}
+
+qint32 cageDe(const Champs& appartement) {
+    for (const auto& [nom, valeur] : appartement) {
+        if (nom == QLatin1String("IDCAGE"))
+            return valeur.toInt();
+    }
+    return 0;
+}
 
 // Whether an apartment of stairwell `idCage` other than `id` is named `nom`.
 store::Resultat<bool> nomPris(qint32 idCage, const QString& nom, qint32 id) {
@@ -76,6 +102,9 @@ store::Resultat<qint32> creerAppartement(const Appartement& a) {
                                    {QStringLiteral("COMMENTS"), a.commentaires}});
     if (!id)
         return id;
+    if (const store::Issue journal = consignerAppartement(Action::Creation, *id, a.idCage, {});
+        !journal)
+        return journal.refus();
     if (const store::Issue fin = transaction.terminer(); !fin)
         return fin.refus();
     return id;
@@ -90,11 +119,18 @@ store::Issue modifierAppartement(const Appartement& a) {
         return pris.refus();
     if (*pris)
         return store::Refus{store::Cause::Doublon, {}};
+    const store::Resultat<Champs> avant = store::modifs::lireChamps(kTable, a.id);
+    if (!avant)
+        return avant.refus();
     if (const store::Issue ecrite = store::modifierLigne(
             QStringLiteral("UPDATE Appart SET NOM = ?, COMMENTS = ? WHERE ID = ?"),
             {a.nom, a.commentaires, a.id});
         !ecrite)
         return ecrite;
+    if (const store::Issue journal =
+            consignerAppartement(Action::Modification, a.id, cageDe(*avant), *avant);
+        !journal)
+        return journal;
     return transaction.terminer();
 }
 
@@ -102,11 +138,18 @@ store::Issue supprimerAppartement(qint32 idAppart) {
     store::Transaction transaction(store::Transaction::Verrou::Ecriture);
     if (!transaction.active())
         return store::refusBase(transaction.erreur());
+    const store::Resultat<Champs> avant = store::modifs::lireChamps(kTable, idAppart);
+    if (!avant)
+        return avant.refus();
     for (const QString& sql : {QStringLiteral("DELETE FROM Cles WHERE IDAPPART = ?"),
                                QStringLiteral("DELETE FROM Appart WHERE ID = ?")}) {
         if (const store::Resultat<int> r = store::modifier(sql, {idAppart}); !r)
             return r.refus();
     }
+    if (const store::Issue journal =
+            consignerAppartement(Action::Suppression, idAppart, cageDe(*avant), *avant);
+        !journal)
+        return journal;
     return transaction.terminer();
 }
 
@@ -126,6 +169,7 @@ store::Resultat<BilanCreation> creerAppartementsEnSerie(qint32 idCage, const QSt
             QStringLiteral("INSERT INTO Appart (IDCAGE, NOM, COMMENTS) VALUES (?, ?, '')")))
         return store::refusBase(insertion.lastError().text());
     BilanCreation bilan;
+    QStringList crees;
     for (const QString& nom : noms) {
         if (pris.contains(cleNom(nom))) {
             ++bilan.ignorees;
@@ -136,6 +180,24 @@ store::Resultat<BilanCreation> creerAppartementsEnSerie(qint32 idCage, const QSt
         if (!insertion.exec())
             return store::refusBase(insertion.lastError().text());
         ++bilan.creees;
+        crees << nom;
+    }
+    // One row for the series: the stairwell and the names made.
+    if (!crees.isEmpty()) {
+        const auto idRes = store::lireLigne<qint32>(
+            QStringLiteral("SELECT IDRES FROM Cage WHERE ID = ?"), {idCage},
+            [](const store::Requete& q) { return q.entier(QStringLiteral("IDRES")); });
+        if (!idRes)
+            return idRes.refus();
+        const store::Issue journal =
+            store::modifs::consigner(Action::Creation,
+                                     {store::modifs::objets::kAppartement, 0, *idRes,
+                                      QStringLiteral("%1 appartements").arg(crees.size())},
+                                     {},
+                                     {{QStringLiteral("IDCAGE"), QString::number(idCage)},
+                                      {QStringLiteral("NOM"), crees.join(QStringLiteral(", "))}});
+        if (!journal)
+            return journal.refus();
     }
     if (const store::Issue fin = transaction.terminer(); !fin)
         return fin.refus();

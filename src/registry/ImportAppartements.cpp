@@ -6,6 +6,7 @@
 #include "rights/Autorisations.h"
 #include "shell/Declaration.h"
 #include "shell/Fichiers.h"
+#include "store/JournalModifs.h"
 #include "store/Requete.h"
 
 #include <QDir>
@@ -713,6 +714,20 @@ store::Resultat<Bilan> importer(const Fichier& fichier, qint32 idRes, qint32 idC
         }
         if (progression && (++faites % 200 == 0 || faites == total))
             progression(faites, total);
+    }
+    // One change journal row for the import (each key has its own row in the key journal).
+    if (a.nouveauxAppartements > 0 || a.nouvellesCles > 0) {
+        const store::Issue journal = store::modifs::consigner(
+            store::modifs::Action::Creation,
+            {store::modifs::objets::kAppartement, 0, idRes,
+             QStringLiteral("Import de %1 appartements").arg(a.nouveauxAppartements)},
+            {},
+            {{QStringLiteral("IDCAGE"), QString::number(idCage)},
+             {QStringLiteral("APPARTEMENTS"), QString::number(a.nouveauxAppartements)},
+             {QStringLiteral("CLES"), QString::number(a.nouvellesCles)}},
+            db);
+        if (!journal)
+            return journal.refus();
     }
     if (const store::Issue fin = transaction.terminer(); !fin)
         return fin.refus();

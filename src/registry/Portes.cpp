@@ -1,11 +1,46 @@
 // The doors of a residence.
 #include "registry/Portes.h"
 
+#include "store/JournalModifs.h"
 #include "store/Requete.h"
 
 namespace registre {
 
 namespace {
+
+using store::modifs::Action;
+using store::modifs::Champs;
+
+// A row of one of the tables that make a door, and its kind in the change journal.
+struct Table {
+    const char* nom;
+    const QString* genre;
+};
+const Table kPorte{"Acces", &store::modifs::objets::kPorte};
+const Table kCentrale{"Centrale", &store::modifs::objets::kCentrale};
+const Table kTerminal{"Bornier", &store::modifs::objets::kTerminal};
+struct Ligne {
+    Table table;
+    qint32 id;
+};
+
+store::Resultat<Champs> lire(const Ligne& l) {
+    return store::modifs::lireChamps(QLatin1String(l.table.nom), l.id);
+}
+
+store::Issue consigner(Action action, const Ligne& l, qint32 idRes, const Champs& avant) {
+    return store::modifs::consignerLigne(action, *l.table.genre, QLatin1String(l.table.nom), l.id,
+                                         idRes, avant);
+}
+
+// The residence of a door, from its fields.
+qint32 residenceDe(const Champs& porte) {
+    for (const auto& [nom, valeur] : porte) {
+        if (nom == QLatin1String("IDRES"))
+            return valeur.toInt();
+    }
+    return 0;
+}
 
 // Central unit kinds (Centrale.TYPE) and terminal hardware (Bornier.IDMATOS).
 constexpr int kCentraleProx = 5;
@@ -87,6 +122,11 @@ store::Resultat<Porte> creerPorte(qint32 idGest, qint32 idRes, const QString& no
             QStringLiteral("UPDATE Bornier SET IDACCES = ? WHERE ID = ?"), {*idAcces, *idBornier});
         !lien)
         return lien.refus();
+    const Ligne lignes[] = {{kCentrale, *idCentrale}, {kTerminal, *idBornier}, {kPorte, *idAcces}};
+    for (const Ligne& l : lignes) {
+        if (const store::Issue journal = consigner(Action::Creation, l, idRes, {}); !journal)
+            return journal.refus();
+    }
     if (const store::Issue fin = transaction.terminer(); !fin)
         return fin.refus();
     Porte creee = p;
@@ -104,6 +144,12 @@ store::Issue modifierPorte(qint32 idRes, const Porte& p) {
         return pris.refus();
     if (*pris)
         return store::Refus{store::Cause::Doublon, {}};
+    const Ligne porte{kPorte, p.id};
+    const Ligne centrale{kCentrale, p.idCentrale};
+    const store::Resultat<Champs> avantPorte = lire(porte);
+    const store::Resultat<Champs> avantCentrale = lire(centrale);
+    if (!avantPorte || !avantCentrale)
+        return avantPorte ? avantCentrale.refus() : avantPorte.refus();
     if (const store::Issue r = store::modifierLigne(
             QStringLiteral("UPDATE Acces SET NOM = ? WHERE ID = ?"), {p.nom, p.id});
         !r)
@@ -111,6 +157,10 @@ store::Issue modifierPorte(qint32 idRes, const Porte& p) {
     if (const store::Issue r = store::modifierLigne(
             QStringLiteral("UPDATE Centrale SET SERIE = ? WHERE ID = ?"), {p.code, p.idCentrale});
         !r)
+        return r;
+    if (const store::Issue r = consigner(Action::Modification, porte, idRes, *avantPorte); !r)
+        return r;
+    if (const store::Issue r = consigner(Action::Modification, centrale, idRes, *avantCentrale); !r)
         return r;
     return transaction.terminer();
 }
@@ -125,6 +175,13 @@ store::Issue supprimerPorte(qint32 idAcces, qint32 idCentrale) {
         return enUsage.refus();
     if (*enUsage)
         return store::Refus{store::Cause::Utilisee, {}};
+    const Ligne porte{kPorte, idAcces};
+    const Ligne centrale{kCentrale, idCentrale};
+    const store::Resultat<Champs> avantPorte = lire(porte);
+    const store::Resultat<Champs> avantCentrale = lire(centrale);
+    if (!avantPorte || !avantCentrale)
+        return avantPorte ? avantCentrale.refus() : avantPorte.refus();
+    const qint32 idRes = residenceDe(*avantPorte);
     const QVariantList a{idAcces};
     const std::pair<QString, QVariantList> instructions[] = {
         {QStringLiteral("DELETE FROM Acces WHERE ID = ?"), a},
@@ -137,6 +194,10 @@ store::Issue supprimerPorte(qint32 idAcces, qint32 idCentrale) {
         if (const store::Resultat<int> r = store::modifier(sql, valeurs); !r)
             return r.refus();
     }
+    if (const store::Issue r = consigner(Action::Suppression, porte, idRes, *avantPorte); !r)
+        return r;
+    if (const store::Issue r = consigner(Action::Suppression, centrale, idRes, *avantCentrale); !r)
+        return r;
     return transaction.terminer();
 }
 

@@ -1,6 +1,7 @@
 // The residences.
 #include "registry/Residences.h"
 
+#include "store/JournalModifs.h"
 #include "store/Requete.h"
 
 #include <QStringList>
@@ -8,6 +9,17 @@
 namespace registre {
 
 namespace {
+
+using store::modifs::Action;
+using store::modifs::Champs;
+
+const QString kTable = QStringLiteral("Residence");
+
+// The change journal's row for residence `id`, read before the change as `avant`.
+store::Issue consignerResidence(Action action, qint32 id, const Champs& avant) {
+    return store::modifs::consignerLigne(action, store::modifs::objets::kResidence, kTable, id, id,
+                                         avant);
+}
 
 Residence lireLigneResidence(const store::Requete& q) {
     return {q.entier(QStringLiteral("ID")),     q.texte(QStringLiteral("NOM")),
@@ -73,6 +85,8 @@ store::Resultat<ResidenceCreee> creerResidence(qint32 idGest, const Residence& r
                             {{QStringLiteral("IDRES"), *idRes}, {QStringLiteral("NOM"), r.nom}});
     if (!idCage)
         return idCage.refus();
+    if (const store::Issue journal = consignerResidence(Action::Creation, *idRes, {}); !journal)
+        return journal.refus();
     if (const store::Issue fin = transaction.terminer(); !fin)
         return fin.refus();
     return ResidenceCreee{*idRes, *idCage};
@@ -87,12 +101,18 @@ store::Issue modifierResidence(const Residence& r) {
         return pris.refus();
     if (*pris)
         return store::Refus{store::Cause::Doublon, {}};
+    const store::Resultat<Champs> avant = store::modifs::lireChamps(kTable, r.id);
+    if (!avant)
+        return avant.refus();
     if (const store::Issue ecrite = store::modifierLigne(
             QStringLiteral("UPDATE Residence SET NOM = ?, ADR = ?, ADR2 = ?, "
                            "CP = ?, VILLE = ?, COMMENTS = ? WHERE ID = ?"),
             {r.nom, r.adresse, r.adresse2, r.codePostal, r.ville, r.commentaires, r.id});
         !ecrite)
         return ecrite;
+    if (const store::Issue journal = consignerResidence(Action::Modification, r.id, *avant);
+        !journal)
+        return journal;
     return transaction.terminer();
 }
 
@@ -129,10 +149,16 @@ store::Issue supprimerResidence(qint32 idRes) {
     store::Transaction transaction(store::Transaction::Verrou::Ecriture);
     if (!transaction.active())
         return store::refusBase(transaction.erreur());
+    const store::Resultat<Champs> avant = store::modifs::lireChamps(kTable, idRes);
+    if (!avant)
+        return avant.refus();
     for (const QString& sql : instructionsSuppressionResidence()) {
         if (const store::Resultat<int> r = store::modifier(sql, {idRes}); !r)
             return r.refus();
     }
+    if (const store::Issue journal = consignerResidence(Action::Suppression, idRes, *avant);
+        !journal)
+        return journal;
     return transaction.terminer();
 }
 

@@ -111,8 +111,10 @@ void FenetreImpression::imprimer() {
 }
 
 bool FenetreImpression::enregistrerPdf(const QString& cheminPdf) const {
+    // Readable by its owner only, as the database: the printout holds the door codes.
     QSaveFile fichier(cheminPdf);
-    if (!fichier.open(QIODevice::WriteOnly))
+    if (!fichier.open(QIODevice::WriteOnly) ||
+        !fichier.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner))
         return false;
     {
         QPdfWriter pdf(&fichier);

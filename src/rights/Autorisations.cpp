@@ -1,12 +1,48 @@
 // The authorisations of a residence.
 #include "rights/Autorisations.h"
 
+#include "store/JournalModifs.h"
 #include "store/Requete.h"
 
 #include <QHash>
 #include <QStringList>
 
 namespace {
+
+using store::modifs::Action;
+using store::modifs::Champs;
+
+// An authorisation as the change journal compares it: its row and its doors, each with what it
+// opens ("Hall (prox, HF)").
+store::Resultat<Champs> lireAutorisation(qint32 id) {
+    store::Resultat<Champs> champs = store::modifs::lireChamps(QStringLiteral("Autorisation"), id);
+    if (!champs || champs->isEmpty())
+        return champs;
+    const store::Issue portes = store::modifs::ajouterListe(
+        &champs.valeur(), QStringLiteral("PORTES"),
+        QStringLiteral("SELECT CAST(ac.NOM AS TEXT) || ' (prox ' || CAST(aa.LECT AS TEXT) || "
+                       "', HF ' || CAST(aa.C1 AS TEXT) || ')' FROM AutoAcces aa "
+                       "JOIN Acces ac ON ac.ID = aa.IDACCES WHERE aa.IDAUTORIS = ?"),
+        {id});
+    if (!portes)
+        return portes.refus();
+    return champs;
+}
+
+store::Issue consignerAutorisation(Action action, qint32 id, qint32 idRes, const Champs& avant) {
+    const store::Resultat<Champs> apres = lireAutorisation(id);
+    if (!apres)
+        return apres.refus();
+    QString nom;
+    for (const Champs* champs : {&avant, &*apres}) {
+        for (const auto& [n, v] : *champs) {
+            if (n == QLatin1String("NOM"))
+                nom = v;
+        }
+    }
+    return store::modifs::consigner(action, {store::modifs::objets::kAutorisation, id, idRes, nom},
+                                    avant, *apres);
+}
 
 // Whether another authorisation of residence `idRes` than `id` is named `nom`.
 store::Resultat<bool> nomPris(qint32 idRes, const QString& nom, qint32 id) {
@@ -150,6 +186,11 @@ store::Resultat<qint32> enregistrerAutorisation(qint32 idGest, qint32 idRes, qin
     if (*pris)
         return store::Refus{store::Cause::Doublon, {}};
     const bool creation = id == 0;
+    store::Resultat<Champs> avant = Champs{};
+    if (!creation)
+        avant = lireAutorisation(id);
+    if (!avant)
+        return avant.refus();
     if (creation) {
         const store::Resultat<qint32> nouvel =
             store::insererLigne(QStringLiteral("Autorisation"),
@@ -164,6 +205,10 @@ store::Resultat<qint32> enregistrerAutorisation(qint32 idGest, qint32 idRes, qin
     }
     if (const store::Issue ecrites = ecrireMarques(idRes, id, creation, marques); !ecrites)
         return ecrites.refus();
+    if (const store::Issue journal = consignerAutorisation(
+            creation ? Action::Creation : Action::Modification, id, idRes, *avant);
+        !journal)
+        return journal.refus();
     if (const store::Issue fin = transaction.terminer(); !fin)
         return fin.refus();
     return id;
@@ -179,10 +224,23 @@ store::Issue supprimerAutorisation(qint32 id) {
         return utilisee.refus();
     if (*utilisee)
         return store::Refus{store::Cause::Utilisee, {}};
+    const store::Resultat<Champs> avant = lireAutorisation(id);
+    if (!avant)
+        return avant.refus();
+    // Its residence, as its door rows name it.
+    const auto idRes = store::lireLigne<qint32>(
+        QStringLiteral("SELECT C2 FROM AutoAcces WHERE IDAUTORIS = ? LIMIT 1"), {id},
+        [](const store::Requete& q) { return q.entier(QStringLiteral("C2")); });
+    if (!idRes && idRes.cause() != store::Cause::Absente)
+        return idRes.refus();
     for (const QString& sql : {QStringLiteral("DELETE FROM Autorisation WHERE ID = ?"),
                                QStringLiteral("DELETE FROM AutoAcces WHERE IDAUTORIS = ?")}) {
         if (const store::Resultat<int> r = store::modifier(sql, {id}); !r)
             return r.refus();
     }
+    if (const store::Issue journal =
+            consignerAutorisation(Action::Suppression, id, idRes ? *idRes : 0, *avant);
+        !journal)
+        return journal;
     return transaction.terminer();
 }

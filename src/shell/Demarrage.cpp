@@ -6,6 +6,7 @@
 #include "shell/Fichiers.h"
 #include "shell/SauvegardeAuto.h"
 #include "store/Base.h"
+#include "store/Journaux.h"
 #include "store/Sauvegarde.h"
 #include "store/SauvegardesAuto.h"
 #include "store/Schema.h"
@@ -441,6 +442,7 @@ bool demarrer() {
     }
     if (!d.EmplacementBase.estServeur())
         store::supprimerRestes(QFileInfo(d.CheminBase).absolutePath());
+    verifierJournaux();
     return true;
 }
 
@@ -453,6 +455,22 @@ std::function<void()>& avantFermeture() {
 
 void definirAvantFermeture(std::function<void()> f) {
     avantFermeture() = std::move(f);
+}
+
+void verifierJournaux() {
+    for (const QString& journal : store::schema::journaux()) {
+        const auto verification = store::journaux::verifier(journal, kLignesVerifieesAuDemarrage);
+        // A journal that cannot be read says so where it is read; only a broken chain warns here.
+        if (!verification || *verification)
+            continue;
+        dialogues().avertir(
+            LireTexte("MsgBox", "ErrJournalAltere",
+                      "Le journal %1 a été modifié en dehors de Portiva à partir de la ligne "
+                      "%2.*/*Lancez portiva-base --verify pour le détail, et comparez avec votre "
+                      "dernière sauvegarde.")
+                .arg(journal)
+                .arg(verification->premiereFausse));
+    }
 }
 
 void terminer() {

@@ -34,6 +34,12 @@ bool demarrer();
 void terminer();
 void definirAvantFermeture(std::function<void()> avantFermeture);
 
+// How many of the last rows of each journal the start checks against the rows before them.
+inline constexpr int kLignesVerifieesAuDemarrage = 200;
+// Checks the chain of the last rows of each journal and warns, naming the first row that does
+// not match, when one was changed or removed outside the program.
+void verifierJournaux();
+
 // Whether an executable of this base name (file name without extension) takes the alternate look.
 bool estAspectBravena(const QString& nomBase);
 // Base name of the running executable; tests may pretend another one.

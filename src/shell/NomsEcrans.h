@@ -16,4 +16,6 @@ inline const QString kAutorisations = QStringLiteral("PTV0010");
 inline const QString kRecherche = QStringLiteral("PTV0012");
 inline const QString kProgrammationLot = QStringLiteral("PTV0016");
 inline const QString kSauvegarde = QStringLiteral("PTV0017");
+inline const QString kMonCompte = QStringLiteral("PTV0018");
+inline const QString kJournalModifs = QStringLiteral("PTV0019");
 } // namespace ecrans

@@ -40,6 +40,8 @@ const DefinitionEntree kEntrees[] = {
     {5, "Clés Pass", "Recherche de noms ou de clés", &ecrans::kClesPass},
     {3, "Recherche", "Recherche de noms ou de clés", &ecrans::kRecherche},
     {4, "Sauvegarder", "Sauvegarde,restauration de base de données", &ecrans::kSauvegarde},
+    {8, "Journal", "Qui a modifié quoi, et quand", &ecrans::kJournalModifs},
+    {7, "Mon compte", "Mes coordonnées et mon mot de passe", &ecrans::kMonCompte},
     {6, "", "Quitter", nullptr},
 };
 

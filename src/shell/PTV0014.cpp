@@ -6,11 +6,13 @@
 #include "shell/Comptes.h"
 #include "shell/Declaration.h"
 #include "shell/Dialogues.h"
+#include "shell/FicheCompte.h"
 #include "shell/Fichiers.h"
 #include "shell/MotDePasse.h"
 #include "shell/PTV0001.h"
 #include "shell/Refus.h"
 #include "shell/TouchesFonction.h"
+#include "store/JournalModifs.h"
 
 #include <QFocusEvent>
 #include <QScreen>
@@ -53,15 +55,6 @@ bool PTV0014::eventFilter(QObject* objet, QEvent* evenement) {
     return Ecran::eventFilter(objet, evenement);
 }
 
-qint32 PTV0014::chercherGestionnaire(const QString& identifiant, const QString& motDePasse) const {
-    const store::Resultat<qint32> id = chercherCompte(identifiant, motDePasse);
-    if (!id) {
-        avertirLectureRefusee(id.refus());
-        return 0;
-    }
-    return *id;
-}
-
 void PTV0014::refuser(const QString& texte, QLineEdit* champ) {
     dialogues().avertir(texte);
     champ->setFocus();
@@ -70,7 +63,7 @@ void PTV0014::refuser(const QString& texte, QLineEdit* champ) {
 bool PTV0014::connecter() {
     const QString identifiant = NettoieChaine(ui->TxtIdentifiant->text());
     const QString motDePasse = ui->TxtMotDePasse->text();
-    etat().IdGest = chercherGestionnaire(identifiant, motDePasse);
+    etat().IdGest = 0;
 
     if (identifiant.isEmpty()) {
         Avertir("MsgBox", "ErrIdentif1", "L'identifiant est obligatoire !");
@@ -95,28 +88,35 @@ bool PTV0014::connecter() {
                                "Le mot de passe doit comporter au moins 4 caractères !"));
         return false;
     }
-    if (etat().IdGest == 0) {
+    // Only a well-formed attempt reaches the accounts and counts when it fails.
+    const store::Resultat<Connexion> connexion =
+        connecterCompte(identifiant, motDePasse, QDateTime::currentDateTimeUtc());
+    if (!connexion) {
+        avertirLectureRefusee(connexion.refus());
+        return false;
+    }
+    if (connexion->refuseJusqua.isValid()) {
+        refuser(
+            LireTexte("MsgBox", "ErrConnexionAttente",
+                      "Trop de mots de passe erronés pour cet identifiant :*/*nouvel essai "
+                      "possible à partir de %1.")
+                .arg(connexion->refuseJusqua.toLocalTime().toString(QStringLiteral("HH:mm:ss"))),
+            ui->TxtIdentifiant);
+        return false;
+    }
+    if (connexion->id == 0) {
         refuser(QStringLiteral("L'identifiant ou le mot de passe est incorrect !"),
                 ui->TxtIdentifiant);
         return false;
     }
+    etat().IdGest = connexion->id;
     reussir();
     return true;
 }
 
 bool PTV0014::creerCompte() {
-    const auto champ = [](const QLineEdit* e) { return NettoieChaine(e->text()); };
-    const QString identifiant = champ(ui->TxtUser);
+    const QString identifiant = NettoieChaine(ui->TxtUser->text());
     const QString motDePasse = ui->TxtPwd->text();
-    const QString confirmation = ui->TxtPwdConfirm->text();
-    const QString fax = champ(ui->TxtFax);
-    const QString email = champ(ui->TxtEmail);
-    const QString siret = champ(ui->TxtSiret);
-    const QString telephone = champ(ui->TxtTel);
-
-    const Verdict verdictEmail = email.isEmpty() ? Verdict{} : VerifEmail(email);
-    const Verdict verdictSiret = siret.isEmpty() ? Verdict{} : VerifSiret(siret);
-    const Verdict verdictFax = fax.isEmpty() ? Verdict{} : VerifFax(fax);
     // A name taken meanwhile is refused again by the save itself.
     const store::Resultat<bool> lecturePris = ::identifiantPris(identifiant);
     const bool pris = lecturePris.ok() && *lecturePris;
@@ -139,78 +139,14 @@ bool PTV0014::creerCompte() {
                      identifiant);
         return false;
     }
-    for (QLineEdit* e : {ui->TxtPwd, ui->TxtPwdConfirm}) {
-        if (e->text().isEmpty()) {
-            refuser(LireTexte("MsgBox", "ErrMdp1", "Le mot de passe est obligatoire !"), e);
-            return false;
-        }
-        if (e->text().size() < 4) {
-            refuserChamp(e, LireTexte("MsgBox", "ErrMdp2",
-                                      "Le mot de passe doit comporter au moins 4 caractères !"));
-            return false;
-        }
-    }
-    if (motDePasse != confirmation) {
-        refuserChamp(
-            ui->TxtPwdConfirm,
-            LireTexte("MsgBox", "ErrMdp5", "Le deuxième mot de passe est différent du premier !"));
+    if (!verifierNouveauMotDePasse(ui->TxtPwd, ui->TxtPwdConfirm) || !verifierFiche(champsFiche()))
         return false;
-    }
-    const QString vide = LireTexte("MsgBox", "ErrChpVide", "Ce Champ est obligatoire !");
-    for (QLineEdit* e : {ui->TxtNom, ui->TxtPrenom, ui->TxtSociete, ui->TxtSecteur, ui->TxtAdresse,
-                         ui->TxtCP, ui->TxtVille, ui->TxtPays, ui->TxtTel}) {
-        if (champ(e).isEmpty()) {
-            refuser(vide, e);
-            return false;
-        }
-    }
-    if (!EstNumerique(telephone)) {
-        refuser(LireTexte("MsgBox", "ErrNumTel1", "Le Numero de téléphone doit être numerique !"),
-                ui->TxtTel);
-        return false;
-    }
-    if (!QueChiffres(telephone)) {
-        refuser(LireTexte("MsgBox", "ErrNumTel2", "Le Numero de téléphone  est un nombre entier !"),
-                ui->TxtTel);
-        return false;
-    }
-    if (!verdictFax.valide) {
-        refuser(verdictFax.message, ui->TxtFax);
-        return false;
-    }
-    if (email.isEmpty()) {
-        refuser(vide, ui->TxtEmail);
-        return false;
-    }
-    if (!verdictEmail.valide) {
-        refuser(verdictEmail.message, ui->TxtEmail);
-        return false;
-    }
-    if (siret.isEmpty()) {
-        refuser(vide, ui->TxtSiret);
-        return false;
-    }
-    if (!verdictSiret.valide) {
-        refuser(verdictSiret.message, ui->TxtSiret);
-        return false;
-    }
 
     const QString hache = hacherMotDePasse(motDePasse);
-    const Compte compte{identifiant,
-                        hache,
-                        champ(ui->TxtNom),
-                        champ(ui->TxtPrenom),
-                        champ(ui->TxtSociete),
-                        champ(ui->TxtSecteur),
-                        champ(ui->TxtAdresse),
-                        champ(ui->TxtAdresse2),
-                        champ(ui->TxtCP),
-                        champ(ui->TxtVille),
-                        champ(ui->TxtPays),
-                        telephone,
-                        fax,
-                        email,
-                        siret};
+    Compte compte;
+    compte.identifiant = identifiant;
+    compte.hache = hache;
+    lireFiche(champsFiche(), &compte);
     const store::Resultat<qint32> id =
         hache.isEmpty() ? store::refusBase(QString()) : ::creerCompte(compte);
     if (!id && id.cause() == store::Cause::Doublon) {
@@ -228,8 +164,15 @@ bool PTV0014::creerCompte() {
         return false;
     }
     etat().IdGest = *id;
+    store::modifs::definirAuteur(*id, identifiant);
     reussir();
     return true;
+}
+
+ChampsFiche PTV0014::champsFiche() const {
+    return {ui->TxtNom,      ui->TxtPrenom, ui->TxtSociete, ui->TxtSecteur, ui->TxtAdresse,
+            ui->TxtAdresse2, ui->TxtCP,     ui->TxtVille,   ui->TxtPays,    ui->TxtTel,
+            ui->TxtFax,      ui->TxtEmail,  ui->TxtSiret};
 }
 
 void PTV0014::afficherCompte() {

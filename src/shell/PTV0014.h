@@ -2,6 +2,7 @@
 #pragma once
 
 #include "shell/Ecran.h"
+#include "shell/FicheCompte.h"
 
 #include <memory>
 
@@ -31,10 +32,10 @@ protected:
     bool eventFilter(QObject* objet, QEvent* evenement) override;
 
 private:
-    qint32 chercherGestionnaire(const QString& identifiant, const QString& motDePasse) const;
     // Warns with `texte` and gives `champ` the focus.
     void refuser(const QString& texte, QLineEdit* champ);
     void centrer();
+    ChampsFiche champsFiche() const;
     void reussir();
 
     std::unique_ptr<Ui::PTV0014> ui;

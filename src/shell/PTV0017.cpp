@@ -181,6 +181,8 @@ void PTV0017::restaurer(const QString& chemin) {
         resultat && *resultat != Restauration::Reussie && *resultat != Restauration::BaseOccupee;
     if (refusee || !rouverte)
         echec();
-    else if (resultat == Restauration::Reussie)
+    else if (resultat == Restauration::Reussie) {
+        JournaliserRestauration(chemin);
         Avertir("MsgBox", "MsgSauvBase9", "La base de données a été restaurée avec succès !");
+    }
 }

@@ -30,3 +30,5 @@ store::EtatBase EtatSauvegarde(const QString& source, QString* detail = nullptr)
 Restauration RestaurerBaseCourante(const QString& source, QString* detail = nullptr);
 // Opens the main connection again on the database (closed first if still open).
 bool RouvrirBaseCourante();
+// Writes the change journal's row of a restore from `source` into the database now open.
+void JournaliserRestauration(const QString& source);

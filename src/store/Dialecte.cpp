@@ -120,6 +120,31 @@ bool ecrireMarque(const QSqlDatabase& db, int application, int version) {
                                 .arg(version));
 }
 
+bool figerTable(const QSqlDatabase& db, const QString& table) {
+    if (!estServeur(db)) {
+        return executerBrut(db, QStringLiteral("CREATE TRIGGER fige_%1_maj BEFORE UPDATE ON %1 "
+                                               "BEGIN SELECT RAISE(ABORT, 'the rows of %1 are "
+                                               "never changed'); END")
+                                    .arg(table)) &&
+               executerBrut(db, QStringLiteral("CREATE TRIGGER fige_%1_sup BEFORE DELETE ON %1 "
+                                               "BEGIN SELECT RAISE(ABORT, 'the rows of %1 are "
+                                               "never deleted'); END")
+                                    .arg(table));
+    }
+    // One function serves every journal; TRUNCATE would empty a table without a row trigger.
+    return executerBrut(db, QStringLiteral("CREATE OR REPLACE FUNCTION portiva_journal_fige() "
+                                           "RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN RAISE "
+                                           "EXCEPTION 'the rows of % are never changed or "
+                                           "deleted', TG_TABLE_NAME; END $$")) &&
+           executerBrut(db, QStringLiteral("CREATE TRIGGER fige_%1 BEFORE UPDATE OR DELETE ON %1 "
+                                           "FOR EACH ROW EXECUTE FUNCTION portiva_journal_fige()")
+                                .arg(table)) &&
+           executerBrut(db, QStringLiteral("CREATE TRIGGER fige_%1_vidage BEFORE TRUNCATE ON %1 "
+                                           "FOR EACH STATEMENT EXECUTE FUNCTION "
+                                           "portiva_journal_fige()")
+                                .arg(table));
+}
+
 bool commencerEcriture(QSqlDatabase& db, QString* erreur) {
     if (!estServeur(db)) {
         // Qt's driver ends any transaction with COMMIT or ROLLBACK, whoever began it.

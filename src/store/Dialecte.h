@@ -40,6 +40,10 @@ bool lireMarque(const QSqlDatabase& db, int* application, int* version,
 // Marks the database as this program's at `version`; within the caller's transaction.
 bool ecrireMarque(const QSqlDatabase& db, int application, int version);
 
+// Makes the store refuse every change and deletion of the rows of `table` (a journal): triggers
+// on SQLite; on the server, row triggers and a TRUNCATE trigger over one shared function.
+bool figerTable(const QSqlDatabase& db, const QString& table);
+
 // Begins a transaction that holds the write lock from its first statement on: one writer at a
 // time, and whatever it reads is what the others committed. SQLite takes its file lock
 // (BEGIN IMMEDIATE); the server takes this program's advisory lock for the transaction.

@@ -108,7 +108,7 @@ void dire(QString* detail, const QString& texte) {
 
 // The kinds of entries a dump of this program's database holds: its tables, their identity
 // sequences, keys and indexes, their rows, and the case-insensitive text type. Anything else
-// (a function, a trigger, a view, ...) is not this program's and would run on restore.
+// (another function or trigger, a view, ...) is not this program's and would run on restore.
 bool entreeAdmise(const QString& genre, const QString& nom, const QSet<QString>& tables) {
     static const QStringList kSurTable = {QStringLiteral("TABLE"), QStringLiteral("TABLE DATA")};
     static const QStringList kAutres = {
@@ -119,6 +119,11 @@ bool entreeAdmise(const QString& genre, const QString& nom, const QSet<QString>&
         QStringLiteral("ACL")};
     if (kSurTable.contains(genre))
         return tables.contains(nom);
+    // The journals' refusal of changes: their triggers and the one function they share.
+    if (genre == QLatin1String("TRIGGER"))
+        return schema::journaux().contains(nom, Qt::CaseInsensitive);
+    if (genre == QLatin1String("FUNCTION"))
+        return nom == QLatin1String("portiva_journal_fige()");
     // The schema itself appears once it is not the one the server made with the database.
     if (genre == QLatin1String("SCHEMA"))
         return nom == QLatin1String("public");

@@ -3,6 +3,7 @@
 
 #include "store/Base.h"
 #include "store/Dialecte.h"
+#include "store/Journaux.h"
 #include "store/Requete.h"
 
 #include <QSqlError>
@@ -131,6 +132,38 @@ const char* const kIndexVersion2[][2] = {
     {"JournalCles", "IDRES"}, {"JournalCles", "SERIAL"},
 };
 
+// Version 5: the count of wrong passwords per login identifier, kept in the database so that a
+// restart or another desk does not reset it. Identifiers are kept as typed, whether an account
+// has them or not; dates are UTC ISO 8601 text.
+Table tableEchecsConnexion() {
+    return {"EchecsConnexion",
+            {id, texte("IDENTIFIANT"), entier("ECHECS"), texte("PREMIER"), entier("NIVEAU"),
+             texte("REFUSE"), texte("DERNIER")}};
+}
+
+// Version 5 as well: the journal of changes. One row per creation, change or deletion of the
+// site's objects and accounts, per login, failed login, backup and restore, written in the
+// transaction of what it records: when (UTC ISO 8601), which manager (identifier and login as they
+// were), which desk (host name), what was done to which object (its kind, identifier, residence and
+// name as they were), and the old and new values of the fields that changed (VALEURS, a JSON array
+// of [field, old, new]).
+Table tableJournalModifs() {
+    return {"JournalModifs",
+            {id, texte("DATEHEURE"), entier("IDGEST"), texte("GESTIONNAIRE"), texte("POSTE"),
+             texte("ACTION"), texte("OBJET"), entier("IDOBJET"), entier("IDRES"), texte("NOM"),
+             texte("VALEURS"), texte("HASH")}};
+}
+
+const char* const kIndexVersion5[][2] = {
+    {"EchecsConnexion", "IDENTIFIANT"}, {"EchecsConnexion", "DERNIER"},
+    {"JournalModifs", "DATEHEURE"},     {"JournalModifs", "IDRES"},
+    {"JournalModifs", "OBJET"},         {"JournalModifs", "IDGEST"},
+};
+
+// Both journals only grow: each row carries the hash of its content and of the row before it
+// (store/Journaux), and the store refuses any change or deletion of their rows.
+const char* const kJournaux[] = {"JournalCles", "JournalModifs"};
+
 bool creerTable(const QSqlDatabase& db, const Table& t) {
     QStringList colonnes;
     for (const Colonne& c : t.colonnes)
@@ -173,6 +206,31 @@ bool creerVersion2(const QSqlDatabase& db) {
     return true;
 }
 
+// Versions 3 and 4 belong to work that lands beside this one; until it does, they change nothing.
+bool etapeReservee(const QSqlDatabase&) {
+    return true;
+}
+
+bool creerVersion5(const QSqlDatabase& db) {
+    if (!creerTable(db, tableEchecsConnexion()) || !creerTable(db, tableJournalModifs()))
+        return false;
+    for (const auto& [table, colonne] : kIndexVersion5) {
+        if (!creerIndex(db, table, colonne))
+            return false;
+    }
+    // The key journal's rows so far are chained in their order, before the store fixes them.
+    if (!executer(QStringLiteral("ALTER TABLE JournalCles ADD COLUMN %1")
+                      .arg(dialecte::colonne(db, Genre::Texte, QStringLiteral("HASH"))),
+                  {}, db) ||
+        !journaux::chainerLignesExistantes(db, QStringLiteral("JournalCles")))
+        return false;
+    for (const char* journal : kJournaux) {
+        if (!dialecte::figerTable(db, QLatin1String(journal)))
+            return false;
+    }
+    return true;
+}
+
 // The database's application mark and schema version; -1 for both when they cannot be read.
 struct Marque {
     int application = -1;
@@ -192,7 +250,7 @@ bool baseVide(const QSqlDatabase& db) {
 
 // Each step brings the schema from version (index + 1) - 1 to (index + 1).
 using Etape = bool (*)(const QSqlDatabase&);
-const Etape kEtapes[] = {creerVersion1, creerVersion2};
+const Etape kEtapes[] = {creerVersion1, creerVersion2, etapeReservee, etapeReservee, creerVersion5};
 static_assert(std::size(kEtapes) == kVersion, "one upgrade step per schema version");
 
 } // namespace
@@ -202,6 +260,28 @@ QStringList tables() {
     for (const Table& t : tablesVersion1())
         noms << QLatin1String(t.nom);
     noms << QLatin1String(tableJournalCles().nom);
+    noms << QLatin1String(tableEchecsConnexion().nom) << QLatin1String(tableJournalModifs().nom);
+    return noms;
+}
+
+QList<ColonneChainee> colonnesChainees(const QString& table) {
+    QList<Colonne> colonnes;
+    if (table == QLatin1String("JournalCles"))
+        colonnes = tableJournalCles().colonnes;
+    else if (table == QLatin1String("JournalModifs"))
+        colonnes = tableJournalModifs().colonnes;
+    QList<ColonneChainee> chainees;
+    for (const Colonne& c : colonnes) {
+        if (c.genre != Genre::Identifiant && qstrcmp(c.nom, "HASH") != 0)
+            chainees.append({QLatin1String(c.nom), c.genre == Genre::Entier});
+    }
+    return chainees;
+}
+
+QStringList journaux() {
+    QStringList noms;
+    for (const char* journal : kJournaux)
+        noms << QLatin1String(journal);
     return noms;
 }
 

@@ -15,10 +15,20 @@ namespace store::schema {
 // PortivaBase).
 inline constexpr qint32 kApplicationId = 0x50545641;
 // Current schema version (SQLite `user_version`; on a server, beside the mark).
-inline constexpr int kVersion = 2;
+inline constexpr int kVersion = 5;
 
 // The names of the program's tables at the current version, in the order they are made.
 QStringList tables();
+
+// The journals, whose rows are chained and never changed.
+QStringList journaux();
+// The columns of journal `table` whose values its rows' hashes cover, in the order they are
+// hashed: every column but the identifier and the hash.
+struct ColonneChainee {
+    QString nom;
+    bool entier = false; // an integer column (0 by default), else a text (empty by default)
+};
+QList<ColonneChainee> colonnesChainees(const QString& table);
 
 // Whether `db` is a database of this program at the current version, the only one it uses.
 bool estBasePortiva(const QSqlDatabase& db);

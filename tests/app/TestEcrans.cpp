@@ -100,7 +100,7 @@ void TestEcrans::chaqueEntreeDuMenu() {
     QCOMPARE(nomEcranCourant(), ecrans::kListeResidences);
     // The residence list forgets the current residence; "Autorisations" needs one.
     const qint32 residence = etat().IdRes;
-    for (const int index : {0, 1, 2, 5, 3, 4}) {
+    for (const int index : {0, 1, 2, 5, 3, 4, 8, 7}) {
         etat().IdRes = residence;
         const QString nom = PTV0001::ecranDeLEntree(index);
         QVERIFY2(!nom.isEmpty(), qPrintable(QString::number(index)));

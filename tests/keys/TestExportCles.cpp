@@ -8,18 +8,32 @@
 #include "keys/ExportCles.h"
 #include "keys/Journal.h"
 #include "store/Base.h"
+#include "store/Journaux.h"
 #include "store/Requete.h"
 
 #include <QFile>
 #include <QProcess>
+
 #include <QTest>
+#include <sys/stat.h>
 
 namespace {
 
 // A strict reader of `;`-separated RFC 4180 text after a UTF-8 byte-order mark: every record ends
 // with CRLF; a quote may only open a field, close it (followed by a separator or the end of the
 // record) or be doubled inside a quoted field; CR and LF appear bare only inside quotes. Gives
-// nothing on any departure.
+// nothing on any departure. A field that begins with an apostrophe loses it (the neutralisation
+// of cells a spreadsheet would read as formulas); one that begins with a formula character
+// without it is refused, as a file that a spreadsheet would run.
+bool retirerApostrophe(QString* champ) {
+    if (champ->startsWith('\'')) {
+        champ->remove(0, 1);
+        return true;
+    }
+    static const QString kFormules = QStringLiteral("=+-@\t\r");
+    return champ->isEmpty() || !kFormules.contains(champ->front());
+}
+
 std::optional<QList<QStringList>> lireCsvStrict(const QByteArray& octets) {
     if (!octets.startsWith("\xEF\xBB\xBF"))
         return std::nullopt;
@@ -53,6 +67,8 @@ std::optional<QList<QStringList>> lireCsvStrict(const QByteArray& octets) {
                 champ += texte.at(i++);
             }
         }
+        if (!retirerApostrophe(&champ))
+            return std::nullopt;
         if (i < n && texte.at(i) == ';') {
             ligne << champ;
             champ.clear();
@@ -77,6 +93,11 @@ QByteArray lire(const QString& chemin) {
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
+int mode(const QString& chemin) {
+    struct stat s {};
+    return ::stat(QFile::encodeName(chemin).constData(), &s) == 0 ? int(s.st_mode & 07777) : -1;
+}
+
 } // namespace
 
 class TestExportCles : public QObject {
@@ -89,6 +110,10 @@ private slots:
     void lecteurStrictRefuseLeMalForme_data();
     void lecteurStrictRefuseLeMalForme();
     void allerRetourDesNomsDifficiles();
+    void cellulesFormulesNeutralisees_data();
+    void cellulesFormulesNeutralisees();
+    void nomEnFormuleExporteCommeTexte();
+    void fichierLisibleParSonProprietaireSeul();
     void journalDeLaResidence();
     void ligneDeCommandeEcritLeMemeFichier();
     void fichierEcritEntierOuPasDuTout();
@@ -150,6 +175,12 @@ void TestExportCles::lecteurStrictRefuseLeMalForme_data() {
     QTest::newRow("non fermé") << QByteArray("\xEF\xBB\xBF"
                                              "\"a;b\r\n")
                                << false;
+    QTest::newRow("formule nue") << QByteArray("\xEF\xBB\xBF"
+                                               "a;=1+1\r\n")
+                                 << false;
+    QTest::newRow("formule neutralisée") << QByteArray("\xEF\xBB\xBF"
+                                                       "a;'=1+1\r\n")
+                                         << true;
 }
 
 void TestExportCles::lecteurStrictRefuseLeMalForme() {
@@ -172,6 +203,58 @@ void TestExportCles::allerRetourDesNomsDifficiles() {
     QCOMPARE(lignes->at(2), QStringList({kCage, kAppart, "00000002", "0", "", "", "", ""}));
 }
 
+void TestExportCles::cellulesFormulesNeutralisees_data() {
+    QTest::addColumn<QString>("valeur");
+    QTest::addColumn<QByteArray>("ecrit");
+    QTest::newRow("égal") << "=HYPERLINK(\"x\")" << QByteArray("\"'=HYPERLINK(\"\"x\"\")\"");
+    QTest::newRow("plus") << "+33 1 23" << QByteArray("'+33 1 23");
+    QTest::newRow("moins") << "-2+3" << QByteArray("'-2+3");
+    QTest::newRow("arobase") << "@SUM(A1)" << QByteArray("'@SUM(A1)");
+    QTest::newRow("tabulation") << "\t=1" << QByteArray("'\t=1");
+    QTest::newRow("retour chariot") << "\r=1" << QByteArray("\"'\r=1\"");
+    QTest::newRow("apostrophe") << "'=1" << QByteArray("''=1");
+    QTest::newRow("apostrophe seule") << "'" << QByteArray("''");
+    QTest::newRow("au milieu") << "A=1-2" << QByteArray("A=1-2");
+    QTest::newRow("vide") << "" << QByteArray("");
+    QTest::newRow("espace d'abord") << " =1" << QByteArray(" =1");
+}
+
+void TestExportCles::cellulesFormulesNeutralisees() {
+    QFETCH(QString, valeur);
+    QFETCH(QByteArray, ecrit);
+    QCOMPARE(csv::champ(valeur), ecrit);
+    // Read back as the value it was, between two other cells.
+    const auto lignes = lireCsvStrict(csv::document({{"a", valeur, "b"}}));
+    QVERIFY(lignes);
+    QCOMPARE(*lignes, QList<QStringList>({{"a", valeur, "b"}}));
+}
+
+void TestExportCles::nomEnFormuleExporteCommeTexte() {
+    const QString nom = QStringLiteral("=cmd|' /C calc'!A0");
+    QVERIFY(store::executer("UPDATE Cage SET NOM = ?", {nom}));
+    QVERIFY(store::executer("UPDATE Autorisation SET NOM = ?", {"@Résidents"}));
+    const QString chemin = m_env->chemin("cles.csv");
+    QString erreur;
+    QVERIFY2(exportcles::exporterCles(m_res, chemin, &erreur), qPrintable(erreur));
+    const QByteArray octets = lire(chemin);
+    QVERIFY(octets.contains("\r\n'=cmd|' /C calc'!A0;"));
+    QVERIFY(octets.contains(";'@Résidents;"));
+    const auto lignes = lireCsvStrict(octets);
+    QVERIFY(lignes);
+    QCOMPARE(lignes->at(1).at(0), nom);
+    QCOMPARE(lignes->at(1).at(5), QString("@Résidents"));
+}
+
+void TestExportCles::fichierLisibleParSonProprietaireSeul() {
+    // A new file, and an older one open to all that the export replaces.
+    const QString chemin = m_env->chemin("cles.csv");
+    for (int fois = 0; fois < 2; ++fois) {
+        QVERIFY(exportcles::exporterJournal(m_res, chemin, nullptr));
+        QCOMPARE(mode(chemin), 0600);
+        QVERIFY(::chmod(QFile::encodeName(chemin).constData(), 0644) == 0);
+    }
+}
+
 void TestExportCles::journalDeLaResidence() {
     const QString chemin = m_env->chemin("journal.csv");
     QString erreur;
@@ -186,9 +269,12 @@ void TestExportCles::journalDeLaResidence() {
     QCOMPARE(premiere.at(4), kCage);
     QCOMPARE(premiere.at(5), kAppart);
     QCOMPARE(premiere.at(11), QString("01 0A0B0C0D; 02 \"x\""));
-    QCOMPARE(premiere.last(), journal::libelleAboutissement(journal::Aboutissement::Programmee));
-    QCOMPARE(lignes->at(2).last(),
+    QCOMPARE(premiere.at(15), journal::libelleAboutissement(journal::Aboutissement::Programmee));
+    QCOMPARE(lignes->at(2).at(15),
              journal::libelleAboutissement(journal::Aboutissement::EcartVerification));
+    // Oldest first: the last row's hash is the end of the chain when the file was written.
+    QCOMPARE(lignes->first().last(), QString("Empreinte"));
+    QCOMPARE(lignes->at(2).last(), *store::journaux::derniereEmpreinte("JournalCles"));
 }
 
 void TestExportCles::ligneDeCommandeEcritLeMemeFichier() {

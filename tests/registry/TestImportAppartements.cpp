@@ -10,6 +10,8 @@
 #include "keys/ExportCles.h"
 #include "keys/Journal.h"
 #include "registry/ImportAppartements.h"
+#include "store/JournalModifs.h"
+#include "store/Journaux.h"
 #include "store/Requete.h"
 
 #include <QFile>
@@ -329,6 +331,15 @@ void TestImportAppartements::importEcritLesLignesAccepteesEtLeJournal() {
     QCOMPARE(bilan->appartements, 2);
     QCOMPARE(bilan->cles, 3);
     QCOMPARE(bilan->refusees, 2);
+    // The key journal's rows of the import follow on its chain; the change journal has the import.
+    const auto chaine = store::journaux::verifier(QStringLiteral("JournalCles"));
+    QVERIFY(chaine && *chaine && chaine->lignes >= 3);
+    store::modifs::Filtre derniere;
+    derniere.limite = 1;
+    const auto modif = store::modifs::lire(derniere);
+    QVERIFY(modif && modif->size() == 1);
+    QCOMPARE(modif->first().nom, QString("Import de 2 appartements"));
+    QCOMPARE(modif->first().idRes, m_res);
 
     QCOMPARE(colonne("Appart", "NOM", "IDCAGE = ?", {m_cage}), (QVariantList{"A1", "B1", "B2"}));
     QCOMPARE(colonne("Appart", "COMMENTS", "IDCAGE = ?", {m_cage}),

@@ -385,6 +385,12 @@ void TestImpressions::fenetreEnregistreEnPdf() {
     const QByteArray contenu = lire(m_env->chemin("Tilleuls.pdf"));
     QVERIFY(contenu.startsWith("%PDF-"));
     QVERIFY(contenu.size() > 1000);
+    // It holds the door codes: readable by its owner only, even over an older file open to all.
+    const QString cheminPdf = m_env->chemin("Tilleuls.pdf");
+    QCOMPARE(mode(cheminPdf), 0600);
+    QVERIFY(::chmod(QFile::encodeName(cheminPdf).constData(), 0644) == 0);
+    QVERIFY(fenetre.enregistrerPdf(cheminPdf));
+    QCOMPARE(mode(cheminPdf), 0600);
 
     // A folder that does not exist: a message, no file.
     const QString impossible = m_env->chemin("absent/Tilleuls.pdf");

@@ -253,7 +253,8 @@ void TestDemarrage::baseInutilisableDitPourquoiSansRienEcrire() {
     if (cas == "future")
         m_env->executerBrut("base.mdb", {"PRAGMA user_version = 99"});
     if (cas == "ancienne")
-        m_env->executerBrut("base.mdb", {"DROP TABLE JournalCles", "PRAGMA user_version = 1"});
+        m_env->executerBrut("base.mdb", {"DROP TABLE JournalCles", "DROP TABLE EchecsConnexion",
+                                         "DROP TABLE JournalModifs", "PRAGMA user_version = 1"});
     // Read before the lock is taken: closing any handle on the file would drop this process's
     // locks on it.
     QFile fichier(m_env->chemin("base.mdb"));

@@ -142,7 +142,7 @@ void TestFenetrePrincipale::selectionDesEntrees() {
     QPointer<Ecran> avant = Navigation::instance().ecranCourant();
     f->selectionnerEntree(index);
     QVERIFY(f->entree(index)->estEnfonce());
-    for (int i = 0; i <= 6; ++i)
+    for (int i = 0; i <= 8; ++i)
         QCOMPARE(f->entree(i)->estEnfonce(), i == index);
     if (ecran.isEmpty()) {
         QCOMPARE(Navigation::instance().ecranCourant(), avant.data());
@@ -309,7 +309,7 @@ void TestFenetrePrincipale::aspectAlternatif() {
     QCOMPARE(f->windowTitle(), QString("PTV0001 / BravenaSoft V1.0.2"));
     QVERIFY(!f->findChild<QLabel*>("LblAide")->isVisible());
     QVERIFY(f->findChild<QLabel*>("ImgBravena"));
-    for (int i = 0; i <= 6; ++i)
+    for (int i = 0; i <= 8; ++i)
         QVERIFY(!f->entree(i)->imageVisible());
     // The quit entry has no caption and no picture, yet its place still quits.
     QVERIFY(f->entree(6)->isVisible());

@@ -390,7 +390,8 @@ void TestSauvegarde::surServeurFichiersEtMotsDeLOutil() {
 // nothing touched; once upgraded by that command it is restored.
 void TestSauvegarde::sauvegardeDUneVersionAncienne() {
     const QString copie = sauvegarde("ancienne.mdb");
-    m_env->executerBrut("ancienne.mdb", {"DROP TABLE JournalCles", "PRAGMA user_version = 1"});
+    m_env->executerBrut("ancienne.mdb", {"DROP TABLE JournalCles", "DROP TABLE EchecsConnexion",
+                                         "DROP TABLE JournalModifs", "PRAGMA user_version = 1"});
     store::executer("DELETE FROM Residence");
     const QByteArray avant = lire(etat().CheminBase);
     const QByteArray sauvegardeAvant = lire(copie);

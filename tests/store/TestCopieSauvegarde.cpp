@@ -6,6 +6,7 @@
 #include "store/Base.h"
 #include "store/CopieBase.h"
 #include "store/Dialecte.h"
+#include "store/Journaux.h"
 #include "store/Requete.h"
 #include "store/Sauvegarde.h"
 #include "store/Schema.h"
@@ -207,6 +208,15 @@ void TestCopieSauvegarde::sauvegarderPuisRestaurer() {
     // The restored database is one the program opens, and its counters were restored with it.
     QVERIFY(store::ouvrirBase(principale(), {}));
     QCOMPARE(prochaineCle(principale()), 3);
+    // The journals still refuse the deletion of their rows after the restore.
+    for (const QString& journal : store::schema::journaux()) {
+        {
+            store::Transaction t(store::Transaction::Verrou::Ecriture);
+            QVERIFY(store::journaux::inserer(journal, {{QStringLiteral("DATEHEURE"), "x"}}));
+            QVERIFY(t.valider());
+        }
+        QVERIFY(!store::executer(QStringLiteral("DELETE FROM %1").arg(journal)));
+    }
 }
 
 void TestCopieSauvegarde::restaurationRefuseeLaisseLaBase_data() {

@@ -182,14 +182,16 @@ void TestStore::baseAutreVersionOuAutreProgrammeRefusee_data() {
     QTest::addColumn<int>("application");
     QTest::addColumn<int>("version");
     QTest::addColumn<int>("etat");
-    QTest::addColumn<QString>("sql");
+    QTest::addColumn<QStringList>("sql");
     QTest::newRow("newer version") << schema::kApplicationId << schema::kVersion + 1
-                                   << int(EtatBase::VersionPlusRecente) << "";
-    // Version 1 had no key journal.
-    QTest::newRow("older version") << schema::kApplicationId << 1 << int(EtatBase::VersionAncienne)
-                                   << "DROP TABLE JournalCles";
+                                   << int(EtatBase::VersionPlusRecente) << QStringList();
+    // Version 1 had no key journal, no count of wrong passwords, no change journal.
+    QTest::newRow("older version")
+        << schema::kApplicationId << 1 << int(EtatBase::VersionAncienne)
+        << QStringList{"DROP TABLE JournalCles", "DROP TABLE EchecsConnexion",
+                       "DROP TABLE JournalModifs"};
     QTest::newRow("another program")
-        << 0x12345678 << schema::kVersion << int(EtatBase::Etrangere) << "";
+        << 0x12345678 << schema::kVersion << int(EtatBase::Etrangere) << QStringList();
 }
 
 // The mark of the database (the file's header, or the server's table) decides, on either store.
@@ -197,10 +199,11 @@ void TestStore::baseAutreVersionOuAutreProgrammeRefusee() {
     QFETCH(int, application);
     QFETCH(int, version);
     QFETCH(int, etat);
-    QFETCH(QString, sql);
+    QFETCH(QStringList, sql);
     {
         Transaction t;
-        QVERIFY(sql.isEmpty() || executer(sql));
+        for (const QString& instruction : sql)
+            QVERIFY(executer(instruction));
         QVERIFY(dialecte::ecrireMarque(base(), application, version));
         QVERIFY(t.valider());
     }

@@ -22,12 +22,25 @@
 // portiva-base --verify-backup FILE: checks a backup against the manifest beside it.
 #include "keys/ExportCles.h"
 #include "registry/ImportAppartements.h"
+// portiva-base --verify [BASE] [--backup FILE]: walks the chain of both journals and reports the
+// first row that does not match (exit status 1); with a backup, also checks that the database
+// still holds the last row of each journal of the backup (rows removed at the end).
+//
+// portiva-base --reset-password IDENTIFIER [BASE]: sets a new password for the manager account
+// IDENTIFIER, typed twice on the terminal without echo, or read from the first line of standard
+// input when that is not a terminal. Whoever may open the database may do this: it is the way
+// back in for a manager who forgot the password.
+#include "keys/ExportCles.h"
+#include "registry/ImportAppartements.h"
+#include "shell/Comptes.h"
 #include "shell/Declaration.h"
 #include "shell/Demarrage.h"
 #include "shell/Fichiers.h"
 #include "shell/SauvegardeAuto.h"
 #include "store/Base.h"
 #include "store/CopieBase.h"
+#include "store/JournalModifs.h"
+#include "store/Journaux.h"
 #include "store/Requete.h"
 #include "store/SauvegardesAuto.h"
 #include "store/Schema.h"
@@ -35,6 +48,13 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QTextStream>
+
+#include <iostream>
+#include <optional>
+#include <string>
+
+#include <termios.h>
+#include <unistd.h>
 
 namespace {
 QString raison(const store::Diagnostic& d) {
@@ -84,6 +104,8 @@ const char* const kUsage = "usage: portiva-base [BASE]\n"
                            "       portiva-base --copy SOURCE CIBLE\n"
                            "       portiva-base --backup [DOSSIER [BASE]]\n"
                            "       portiva-base --verify-backup FICHIER\n"
+                           "       portiva-base --reset-password IDENTIFIANT [BASE]\n"
+                           "       portiva-base --verify [BASE] [--backup SAUVEGARDE]\n"
                            "       portiva-base --help\n";
 
 const char* const kAide =
@@ -103,6 +125,15 @@ const char* const kAide =
     "  checked, its rows counted per table, a manifest beside it) into DOSSIER or the folder of\n"
     "  section Sauvegarde, then the older backups beyond Garder removed (for a nightly job).\n"
     "--verify-backup: checks a backup against its manifest (SHA-256, integrity, rows).\n"
+    "--verify: walks the chain of hashes of both journals (keys, changes) and names the first\n"
+    "  row that was changed or removed outside the program (exit status 1). With --backup, also\n"
+    "  checks that BASE still holds the last row of each journal of the backup SAUVEGARDE (an\n"
+    "  SQLite file): rows removed at the end of a journal show only against such a record.\n"
+    "--reset-password: sets a new password (4 to 8 characters) for the manager account\n"
+    "  IDENTIFIANT, asked twice on the terminal without echo, or read from the first line of\n"
+    "  standard input when it is not a terminal; clears the wait after wrong passwords. Whoever\n"
+    "  may open the database may do this: keep the database file (or the server's account)\n"
+    "  to the people who may reset a manager's password.\n"
     "\n"
     "BASE, SOURCE and CIBLE name a database: an SQLite file, or a PostgreSQL database as\n"
     "  postgresql://USER@SERVER:PORT/DATABASE  (also ?host=SOCKET_FOLDER, ?service=NAME,\n"
@@ -163,6 +194,193 @@ int exporterCles(const QStringList& args, QTextStream& erreur) {
         return 1;
     }
     return 0;
+}
+// The database named by `argument`, or the configured one when it is empty.
+bool emplacementDemande(const QString& argument, store::Emplacement* emplacement,
+                        QTextStream& erreur) {
+    if (!argument.isEmpty()) {
+        *emplacement = store::Emplacement::depuisArgument(argument);
+        return true;
+    }
+    choisirDossierApplication(false);
+    return baseConfiguree(emplacement, erreur);
+}
+
+// One line of standard input; on a terminal after `invite` on standard error, without echo.
+std::optional<QString> lireMotDePasse(const char* invite) {
+    const bool terminal = ::isatty(STDIN_FILENO) == 1;
+    termios avant{};
+    if (terminal) {
+        std::cerr << invite << std::flush;
+        if (::tcgetattr(STDIN_FILENO, &avant) == 0) {
+            termios masque = avant;
+            masque.c_lflag &= ~tcflag_t(ECHO);
+            ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &masque);
+        }
+    }
+    std::string ligne;
+    const bool lue = static_cast<bool>(std::getline(std::cin, ligne));
+    if (terminal) {
+        ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &avant);
+        std::cerr << "\n";
+    }
+    if (!lue)
+        return std::nullopt;
+    if (!ligne.empty() && ligne.back() == '\r')
+        ligne.pop_back();
+    return QString::fromStdString(ligne);
+}
+
+// The new password: typed twice on a terminal, else the first line of standard input.
+std::optional<QString> nouveauMotDePasse(QTextStream& erreur) {
+    const std::optional<QString> motDePasse = lireMotDePasse("Nouveau mot de passe : ");
+    if (!motDePasse) {
+        erreur << "portiva-base: no password was given\n";
+        return std::nullopt;
+    }
+    if (motDePasse->size() < kLongueurMinMotDePasse ||
+        motDePasse->size() > kLongueurMaxMotDePasse) {
+        erreur << "portiva-base: the password must have " << kLongueurMinMotDePasse << " to "
+               << kLongueurMaxMotDePasse << " characters\n";
+        return std::nullopt;
+    }
+    if (::isatty(STDIN_FILENO) == 1 &&
+        lireMotDePasse("Confirmez le mot de passe : ") != motDePasse) {
+        erreur << "portiva-base: the two passwords differ; nothing was changed\n";
+        return std::nullopt;
+    }
+    return motDePasse;
+}
+
+// Sets a new password for the account `args[2]` of the database `args[3]` or the configured one.
+int reinitialiser(const QStringList& args, QTextStream& erreur) {
+    // Cleaned as the login screen cleans what is typed.
+    const QString identifiant = NettoieChaine(args.at(2));
+    if (identifiant.isEmpty()) {
+        erreur << kUsage;
+        return 2;
+    }
+    store::Emplacement emplacement;
+    if (!emplacementDemande(args.value(3), &emplacement, erreur))
+        return 1;
+    const store::Diagnostic d = store::ouvrirBase(emplacement, {});
+    if (!d) {
+        erreur << "portiva-base: " << nomBase(emplacement) << ": " << raison(d) << "\n";
+        return 1;
+    }
+    const std::optional<QString> motDePasse = nouveauMotDePasse(erreur);
+    // The change journal names the system account that reset the password.
+    store::modifs::definirAuteur(
+        0,
+        QStringLiteral("portiva-base (%1)").arg(qEnvironmentVariable("USER", QStringLiteral("?"))));
+    const store::Issue fait = motDePasse ? reinitialiserMotDePasse(identifiant, *motDePasse)
+                                         : store::Issue(store::refusBase({}));
+    store::fermerBase();
+    if (!motDePasse)
+        return 1;
+    if (!fait) {
+        erreur << "portiva-base: ";
+        if (fait.cause() == store::Cause::Absente)
+            erreur << "no manager account is named " << identifiant;
+        else if (fait.cause() == store::Cause::Doublon)
+            erreur << "several manager accounts are named " << identifiant
+                   << "; nothing was changed";
+        else
+            erreur << fait.erreur();
+        erreur << "\n";
+        return 1;
+    }
+    QTextStream(stdout) << "Mot de passe changé : " << identifiant << "\n";
+    return 0;
+}
+// Walks both journals of `db`; false (with what is wrong on `sortie`) when a chain is broken.
+bool verifierChaines(const QSqlDatabase& db, QTextStream& sortie, QTextStream& erreur,
+                     bool* lisible) {
+    bool intacts = true;
+    for (const QString& journal : store::schema::journaux()) {
+        const auto v = store::journaux::verifier(journal, 0, db);
+        if (!v) {
+            erreur << "portiva-base: " << journal << ": " << v.erreur() << "\n";
+            *lisible = false;
+            return false;
+        }
+        if (*v) {
+            sortie << journal << " : " << v->lignes << " lignes, chaîne intacte";
+            if (!v->derniere.isEmpty())
+                sortie << ", dernière empreinte " << v->derniere;
+            sortie << "\n";
+        } else {
+            sortie << journal << " : la ligne " << v->premiereFausse
+                   << " ne correspond pas à son empreinte (modifiée, retirée ou déplacée)\n";
+            intacts = false;
+        }
+    }
+    return intacts;
+}
+
+// Whether the database still holds the last row of each journal of the backup file `chemin`.
+bool comparerSauvegarde(const QString& chemin, QTextStream& sortie, QTextStream& erreur,
+                        bool* lisible) {
+    const QString connexion = QStringLiteral("portiva-verification");
+    bool complets = true;
+    {
+        const QSqlDatabase sauvegarde =
+            store::ouvrirConnexion(chemin, connexion, store::Acces::LectureSeule);
+        for (const QString& journal : store::schema::journaux()) {
+            const auto derniere = store::journaux::derniereEmpreinte(journal, sauvegarde);
+            const auto presente = derniere && !derniere->isEmpty()
+                                      ? store::journaux::contientEmpreinte(journal, *derniere)
+                                      : store::Resultat<bool>(true);
+            if (!derniere || !presente) {
+                erreur << "portiva-base: " << chemin << ": "
+                       << (derniere ? presente.erreur() : derniere.erreur()) << "\n";
+                *lisible = false;
+                complets = false;
+                break;
+            }
+            if (!*presente) {
+                sortie << journal << " : la dernière ligne de la sauvegarde (" << *derniere
+                       << ") n'est plus dans la base : des lignes ont été retirées\n";
+                complets = false;
+            }
+        }
+    }
+    store::fermerBase(connexion);
+    return complets;
+}
+
+// Checks the journals of the database `args` names (or the configured one), against a backup
+// when `--backup FILE` is given.
+int verifier(const QStringList& args, QTextStream& erreur) {
+    QStringList restants = args.mid(2);
+    QString sauvegarde;
+    if (const qsizetype i = restants.indexOf(QStringLiteral("--backup")); i >= 0) {
+        if (i + 1 >= restants.size()) {
+            erreur << kUsage;
+            return 2;
+        }
+        sauvegarde = restants.at(i + 1);
+        restants.remove(i, 2);
+    }
+    if (restants.size() > 1) {
+        erreur << kUsage;
+        return 2;
+    }
+    store::Emplacement emplacement;
+    if (!emplacementDemande(restants.value(0), &emplacement, erreur))
+        return 1;
+    const store::Diagnostic d = store::ouvrirBase(emplacement, {});
+    if (!d) {
+        erreur << "portiva-base: " << nomBase(emplacement) << ": " << raison(d) << "\n";
+        return 1;
+    }
+    QTextStream sortie(stdout);
+    bool lisible = true;
+    bool intacts = verifierChaines(store::base(), sortie, erreur, &lisible);
+    if (lisible && !sauvegarde.isEmpty())
+        intacts = comparerSauvegarde(sauvegarde, sortie, erreur, &lisible) && intacts;
+    store::fermerBase();
+    return intacts ? 0 : 1;
 }
 
 // Backs the configured database, or `args[3]`, up into `args[2]` or the configured folder.
@@ -317,6 +535,15 @@ int main(int argc, char* argv[]) {
             return 2;
         }
         return exporterCles(args, erreur);
+    }
+    if (args.size() >= 2 && args.at(1) == QLatin1String("--verify"))
+        return verifier(args, erreur);
+    if (args.size() >= 2 && args.at(1) == QLatin1String("--reset-password")) {
+        if (args.size() < 3 || args.size() > 4) {
+            erreur << kUsage;
+            return 2;
+        }
+        return reinitialiser(args, erreur);
     }
     if (args.size() >= 2 && args.at(1) == QLatin1String("--import-apartments"))
         return importerAppartements(args, erreur);

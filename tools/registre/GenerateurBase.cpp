@@ -3,6 +3,7 @@
 
 #include "shell/MotDePasse.h"
 #include "store/Base.h"
+#include "store/Journaux.h"
 #include "store/Requete.h"
 #include "store/Schema.h"
 
@@ -66,8 +67,8 @@ public:
                     "COULEUR, HF, APB, IDAUTORIS, IDPLAGE) VALUES (?, ?, '', ?, ?, ?, ?, 0, ?, -1)")
         , m_journal(db, "INSERT INTO JournalCles (DATEHEURE, IDGEST, GESTIONNAIRE, ECRAN, SERIAL, "
                         "TYPE, COULEUR, IDCLE, IDAPPART, IDRES, RESIDENCE, CAGE, APPART, "
-                        "IDAUTORIS, CODESPROX, RESULTAT) VALUES (?, ?, 'bench', 'PTV0007', ?, ?, "
-                        "?, ?, ?, ?, ?, ?, ?, ?, ?, 'PROGRAMMEE')") {}
+                        "IDAUTORIS, CODESPROX, RESULTAT, HASH) VALUES (?, ?, 'bench', 'PTV0007', "
+                        "?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 'PROGRAMMEE', ?)") {}
 
     bool ok() const {
         return m_residence.ok() && m_cage.ok() && m_centrale.ok() && m_bornier.ok() &&
@@ -136,12 +137,33 @@ private:
         const QString date = QDateTime(QDate(2025, 1, 1), QTime(8, 0), Qt::UTC)
                                  .addSecs(m_cles * 60)
                                  .toString(Qt::ISODateWithMs);
+        const QString codes = QStringLiteral("01 0A0B0C0D 02 0A0B0C0E 03 0A0B0C0F");
+        // Chained as the program chains its rows, so that the generated journal checks whole.
+        m_empreinte = store::journaux::empreinteLigne(
+            QStringLiteral("JournalCles"), m_empreinte,
+            {{QStringLiteral("DATEHEURE"), date},
+             {QStringLiteral("IDGEST"), lieu.idGest},
+             {QStringLiteral("GESTIONNAIRE"), QStringLiteral("bench")},
+             {QStringLiteral("ECRAN"), QStringLiteral("PTV0007")},
+             {QStringLiteral("SERIAL"), serie},
+             {QStringLiteral("TYPE"), type},
+             {QStringLiteral("COULEUR"), couleur},
+             {QStringLiteral("IDCLE"), id},
+             {QStringLiteral("IDAPPART"), lieu.appart},
+             {QStringLiteral("IDRES"), lieu.idRes},
+             {QStringLiteral("RESIDENCE"), lieu.residence},
+             {QStringLiteral("CAGE"), lieu.residence},
+             {QStringLiteral("APPART"), lieu.nomAppart},
+             {QStringLiteral("IDAUTORIS"), autorisation},
+             {QStringLiteral("CODESPROX"), codes},
+             {QStringLiteral("RESULTAT"), QStringLiteral("PROGRAMMEE")}});
         m_journal.inserer({date, lieu.idGest, serie, type, couleur, id, lieu.appart, lieu.idRes,
-                           lieu.residence, lieu.residence, lieu.nomAppart, autorisation,
-                           QStringLiteral("01 0A0B0C0D 02 0A0B0C0E 03 0A0B0C0F")});
+                           lieu.residence, lieu.residence, lieu.nomAppart, autorisation, codes,
+                           m_empreinte});
     }
 
     QSqlDatabase m_db;
+    QString m_empreinte; // the hash of the last journal row written
     Insertion m_residence, m_cage, m_centrale, m_bornier, m_acces, m_lien, m_autorisation,
         m_autoAcces, m_appart, m_cle, m_journal;
     qint64 m_cles = 0;
