@@ -132,7 +132,7 @@ const char* const kIndexVersion2[][2] = {
     {"JournalCles", "IDRES"}, {"JournalCles", "SERIAL"},
 };
 
-// Version 5: the count of wrong passwords per login identifier, kept in the database so that a
+// Version 3: the count of wrong passwords per login identifier, kept in the database so that a
 // restart or another desk does not reset it. Identifiers are kept as typed, whether an account
 // has them or not; dates are UTC ISO 8601 text.
 Table tableEchecsConnexion() {
@@ -141,7 +141,7 @@ Table tableEchecsConnexion() {
              texte("REFUSE"), texte("DERNIER")}};
 }
 
-// Version 5 as well: the journal of changes. One row per creation, change or deletion of the
+// Version 3 as well: the journal of changes. One row per creation, change or deletion of the
 // site's objects and accounts, per login, failed login, backup and restore, written in the
 // transaction of what it records: when (UTC ISO 8601), which manager (identifier and login as they
 // were), which desk (host name), what was done to which object (its kind, identifier, residence and
@@ -154,7 +154,7 @@ Table tableJournalModifs() {
              texte("VALEURS"), texte("HASH")}};
 }
 
-const char* const kIndexVersion5[][2] = {
+const char* const kIndexVersion3[][2] = {
     {"EchecsConnexion", "IDENTIFIANT"}, {"EchecsConnexion", "DERNIER"},
     {"JournalModifs", "DATEHEURE"},     {"JournalModifs", "IDRES"},
     {"JournalModifs", "OBJET"},         {"JournalModifs", "IDGEST"},
@@ -206,15 +206,10 @@ bool creerVersion2(const QSqlDatabase& db) {
     return true;
 }
 
-// Versions 3 and 4 belong to work that lands beside this one; until it does, they change nothing.
-bool etapeReservee(const QSqlDatabase&) {
-    return true;
-}
-
-bool creerVersion5(const QSqlDatabase& db) {
+bool creerVersion3(const QSqlDatabase& db) {
     if (!creerTable(db, tableEchecsConnexion()) || !creerTable(db, tableJournalModifs()))
         return false;
-    for (const auto& [table, colonne] : kIndexVersion5) {
+    for (const auto& [table, colonne] : kIndexVersion3) {
         if (!creerIndex(db, table, colonne))
             return false;
     }
@@ -250,7 +245,7 @@ bool baseVide(const QSqlDatabase& db) {
 
 // Each step brings the schema from version (index + 1) - 1 to (index + 1).
 using Etape = bool (*)(const QSqlDatabase&);
-const Etape kEtapes[] = {creerVersion1, creerVersion2, etapeReservee, etapeReservee, creerVersion5};
+const Etape kEtapes[] = {creerVersion1, creerVersion2, creerVersion3};
 static_assert(std::size(kEtapes) == kVersion, "one upgrade step per schema version");
 
 } // namespace
