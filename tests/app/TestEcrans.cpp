@@ -231,8 +231,8 @@ bool celluleImage(const QModelIndex& cellule) {
            cellule.data(Qt::DecorationRole).isValid();
 }
 
-// Each grid has a name; each picture cell is told in words; each row that shows something reads
-// as a sentence of its cells.
+// Each grid has a name and lets Tab out; each picture cell is told in words; each row that shows
+// something reads as a sentence of its cells.
 void verifierGrilles(const QString& ecran, QWidget* racine, QStringList& echecs, int& imagesLues) {
     for (QTableView* vue : racine->findChildren<QTableView*>()) {
         if (!vue->model())
@@ -246,6 +246,8 @@ void verifierGrilles(const QString& ecran, QWidget* racine, QStringList& echecs,
         }
         if (interface->text(QAccessible::Name).isEmpty())
             echecs << QStringLiteral("%1 | %2 | grille sans nom").arg(ecran, nomVue);
+        if (vue->tabKeyNavigation())
+            echecs << QStringLiteral("%1 | %2 | Tab reste dans la grille").arg(ecran, nomVue);
         const QAbstractItemModel* modele = vue->model();
         for (int ligne = 0; ligne < modele->rowCount(); ++ligne) {
             bool ligneEcrite = false;
