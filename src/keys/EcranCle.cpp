@@ -2,6 +2,7 @@
 #include "keys/EcranCle.h"
 
 #include "keys/LienCles.h"
+#include "shell/Annonces.h"
 #include "shell/Declaration.h"
 #include "shell/Dialogues.h"
 
@@ -135,7 +136,11 @@ void EcranCle::terminerCycle() {
 }
 
 void EcranCle::afficherAide(const QString& texte) {
+    if (m_aide->text() == texte)
+        return;
     m_aide->setText(texte);
+    // The help line says what to do next: a screen reader speaks each new one.
+    annoncerNomChange(m_aide);
 }
 
 void EcranCle::afficherFeu(bool trouve) {

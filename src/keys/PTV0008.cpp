@@ -62,15 +62,21 @@ void PTV0008::remplirListe() {
         auto* celluleType = new QTableWidgetItem;
         if (p.type && CleImg(*p.type) != ImageCle::Aucune) {
             celluleType->setData(kRoleTypeCle, *p.type);
-            celluleType->setToolTip(QString::number(*p.type));
+            // The picture in words, for screen readers and the mouse pointer alike.
+            const QString nomType = nomTypeCle(*p.type);
+            celluleType->setData(Qt::AccessibleTextRole, nomType);
+            celluleType->setToolTip(nomType);
         }
         grille->setItem(ligne, kColonneType, celluleType);
         auto* celluleCouleur = new QTableWidgetItem;
         if (p.couleur && couleurCle(*p.couleur)) {
             celluleCouleur->setData(kRoleCouleurCle, *p.couleur);
-            celluleCouleur->setToolTip(legendeCouleur(*p.couleur, Legende::ClesPasse));
+            const QString nomCouleur = legendeCouleur(*p.couleur, Legende::ClesPasse);
+            celluleCouleur->setData(Qt::AccessibleTextRole, nomCouleur);
+            celluleCouleur->setToolTip(nomCouleur);
         }
         grille->setItem(ligne, kColonneCouleur, celluleCouleur);
+        decrireLigne(grille, ligne);
         grille->setRowHeight(ligne, hauteurLigneCle(p.type.value_or(0), kHauteurLigne));
         ++ligne;
     }

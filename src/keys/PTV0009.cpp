@@ -108,6 +108,8 @@ bool PTV0009::remplirPortes() {
     for (const registrePass::PorteListee& porte : portes.valeur) {
         remplirLigne(grille, ligne, {porte.residence, porte.porte, QString()}, porte.idAcces);
         grille->item(ligne, kColonneActif)->setTextAlignment(Qt::AlignCenter);
+        grille->item(ligne, kColonneActif)->setData(Qt::AccessibleTextRole, QStringLiteral("non"));
+        decrireLigne(grille, ligne);
         if (porte.duPasse)
             marquerPorte(ligne, true);
         ++ligne;
@@ -121,7 +123,12 @@ bool PTV0009::porteMarquee(int ligne) const {
 }
 
 void PTV0009::marquerPorte(int ligne, bool marquee) {
-    ui->MsgPassElt->item(ligne, kColonneActif)->setText(marquee ? kMarque : QString());
+    QTableWidgetItem* cellule = ui->MsgPassElt->item(ligne, kColonneActif);
+    cellule->setText(marquee ? kMarque : QString());
+    // A screen reader hears "oui" or "non", and the row's sentence follows the mark.
+    cellule->setData(Qt::AccessibleTextRole,
+                     marquee ? QStringLiteral("oui") : QStringLiteral("non"));
+    decrireLigne(ui->MsgPassElt, ligne);
     m_nombreChoisies += marquee ? 1 : -1;
 }
 

@@ -81,6 +81,9 @@ void preparerGrille(QTableWidget* grille, const QStringList& entetes, const QLis
     grille->setSelectionMode(QAbstractItemView::SingleSelection);
     grille->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     grille->setWordWrap(false);
+    // Arrows move within the grid; Tab leaves it for the next field, or the keyboard would be
+    // caught in the grid's cells.
+    grille->setTabKeyNavigation(false);
     new ProportionsColonnes(grille, pourcents);
 }
 
@@ -93,6 +96,7 @@ void surClicGrille(QTableWidget* grille, QObject* contexte, std::function<void(i
 }
 
 void entreeOuvreLaLigne(QAbstractItemView* vue, std::function<void(int ligne)> ouvrir) {
+    vue->setTabKeyNavigation(false);
     new EntreeSurLigne(vue, std::move(ouvrir));
 }
 

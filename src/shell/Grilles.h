@@ -17,7 +17,8 @@ class QTableWidget;
 inline constexpr int kRoleId = Qt::UserRole;
 inline constexpr int kRoleId2 = Qt::UserRole + 1;
 
-// Read-only grid with centred headers and columns of `pourcents` of its width.
+// Read-only grid with centred headers and columns of `pourcents` of its width; Tab leaves it (the
+// arrows move within it).
 void preparerGrille(QTableWidget* grille, const QStringList& entetes, const QList<int>& pourcents);
 
 // Calls `clic` with the row clicked, or -1 for a click on the header row; Enter or Return on the
@@ -25,7 +26,7 @@ void preparerGrille(QTableWidget* grille, const QStringList& entetes, const QLis
 void surClicGrille(QTableWidget* grille, QObject* contexte, std::function<void(int ligne)> clic);
 // Enter or Return on the view's current row calls `ouvrir` with that row, and goes no further: the
 // screen's default button is not pressed as well. Without a current row, Enter is left to the
-// screen.
+// screen. Tab leaves the view.
 void entreeOuvreLaLigne(QAbstractItemView* vue, std::function<void(int ligne)> ouvrir);
 
 // The sentence a screen reader reads for a row: each column's header and its cell's words

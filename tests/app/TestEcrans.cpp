@@ -16,6 +16,7 @@
 #include "shell/NomsEcrans.h"
 #include "shell/PTV0001.h"
 #include "shell/PTV0014.h"
+#include "store/Requete.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
@@ -46,6 +47,7 @@ private slots:
     void chaqueEntreeDuMenu();
     void chaqueEcranSeLitALaVoixEtAuClavier();
     void entreeOuvreLaLigneCommeUnClic();
+    void laPhraseDUnePorteSuitSaMarque();
     void lesEntreesDuMenuAuClavier();
 
 private:
@@ -229,8 +231,8 @@ bool celluleImage(const QModelIndex& cellule) {
            cellule.data(Qt::DecorationRole).isValid();
 }
 
-// Each grid has a name; each picture cell is told in words; each row that shows something reads
-// as a sentence of its cells.
+// Each grid has a name and lets Tab out; each picture cell is told in words; each row that shows
+// something reads as a sentence of its cells.
 void verifierGrilles(const QString& ecran, QWidget* racine, QStringList& echecs, int& imagesLues) {
     for (QTableView* vue : racine->findChildren<QTableView*>()) {
         if (!vue->model())
@@ -244,6 +246,8 @@ void verifierGrilles(const QString& ecran, QWidget* racine, QStringList& echecs,
         }
         if (interface->text(QAccessible::Name).isEmpty())
             echecs << QStringLiteral("%1 | %2 | grille sans nom").arg(ecran, nomVue);
+        if (vue->tabKeyNavigation())
+            echecs << QStringLiteral("%1 | %2 | Tab reste dans la grille").arg(ecran, nomVue);
         const QAbstractItemModel* modele = vue->model();
         for (int ligne = 0; ligne < modele->rowCount(); ++ligne) {
             bool ligneEcrite = false;
@@ -293,23 +297,19 @@ void verifierFenetre(const QString& nom, QWidget* racine, QStringList& echecs, i
     verifierBoutons(nom, racine, echecs);
     verifierGrilles(nom, racine, echecs, imagesLues);
 }
-
-// The key screens (single key, pass keys, batch) are being rewritten with the key road; they are
-// left out of this check until that rewrite lands, and join it then (drop this skip).
-bool ecranDeCles(const QString& nom) {
-    return nom == ecrans::kCle || nom == ecrans::kClesPass || nom == ecrans::kClePass ||
-           nom == ecrans::kProgrammationLot;
-}
 } // namespace
 
 void TestEcrans::chaqueEcranSeLitALaVoixEtAuClavier() {
-    // A key with a type picture and a colour swatch, for the grids that show them.
+    // A key and a pass key with a type picture and a colour swatch, for the grids that show them.
     site::cle(etat().IdAppart, QStringLiteral("00A1B2C3"), 2, 3);
+    store::inserer("Pass", {{"IDGEST", etat().IdGest},
+                            {"NOM", "Gardien"},
+                            {"SERIALGRAVE", "00FFEE01"},
+                            {"TYPE", 41},
+                            {"COULEUR", 3}});
     QStringList echecs;
     int imagesLues = 0;
     for (const QString& nom : Navigation::instance().ecransEnregistres()) {
-        if (ecranDeCles(nom))
-            continue;
         const Declaration avant = etat();
         QPointer<Ecran> ecran = ouvrirEcran(nom);
         QVERIFY2(ecran, qPrintable(nom));
@@ -347,8 +347,9 @@ void TestEcrans::chaqueEcranSeLitALaVoixEtAuClavier() {
         FenetreHistorique historique(QStringLiteral("Historique de la clé"), {}, nullptr);
         verifierFenetre(QStringLiteral("Historique"), &historique, echecs, imagesLues);
     }
-    // The key's type picture and swatch on the apartment screen, its swatch in the search.
-    QVERIFY(imagesLues >= 3);
+    // The key's type picture and swatch on the apartment screen, its swatch in the search, the
+    // pass key's picture and swatch in the pass key list.
+    QVERIFY(imagesLues >= 5);
     for (const QString& echec : echecs)
         qInfo("%s", qPrintable(echec)); // the whole table, however long
     QVERIFY2(echecs.isEmpty(),
@@ -378,6 +379,31 @@ void TestEcrans::entreeOuvreLaLigneCommeUnClic() {
     QTRY_COMPARE(nomEcranCourant(), ecrans::kAppartement);
     QCOMPARE(etat().IdAppart, appartement);
     QVERIFY(m_env->dialogues.messages.isEmpty());
+}
+
+// On the pass key screen, Enter on a door marks it and again unmarks it; the row's sentence
+// follows the mark.
+void TestEcrans::laPhraseDUnePorteSuitSaMarque() {
+    etat().IdPass = 0;
+    QPointer<Ecran> ecran = ouvrirEcran(ecrans::kClePass);
+    auto* portes = enfant<QTableWidget>(ecran, "MsgPassElt");
+    QVERIFY(portes && portes->rowCount() == 1);
+    const auto phrase = [portes] {
+        return portes->item(0, 0)->data(Qt::AccessibleDescriptionRole).toString();
+    };
+    QVERIFY2(phrase().endsWith(QStringLiteral(" : non")), qPrintable(phrase()));
+    portes->setFocus();
+    portes->setCurrentCell(0, 0);
+    QTest::keyClick(portes, Qt::Key_Return);
+    QCOMPARE(portes->item(0, 2)->text(), QStringLiteral("X"));
+    QVERIFY2(phrase().startsWith(QStringLiteral("Résidence : Les Tilleuls, Porte : Hall, ")),
+             qPrintable(phrase()));
+    QVERIFY2(phrase().endsWith(QStringLiteral(" : oui")), qPrintable(phrase()));
+    QCOMPARE(portes->item(0, 2)->data(Qt::AccessibleDescriptionRole).toString(), phrase());
+    QTest::keyClick(portes, Qt::Key_Return);
+    QVERIFY2(phrase().endsWith(QStringLiteral(" : non")), qPrintable(phrase()));
+    QVERIFY(m_env->dialogues.messages.isEmpty());
+    ecran->close();
 }
 
 // The menu entries of the main window are reached by Tab, told by their caption (the quit entry
