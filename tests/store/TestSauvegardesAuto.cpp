@@ -13,6 +13,7 @@
 #include <QSqlDatabase>
 #include <QTest>
 
+#include <algorithm>
 #include <csignal>
 #include <sys/resource.h>
 
@@ -31,16 +32,31 @@ QDateTime midi(const QDate& jour) {
 }
 
 // Replaces 16 bytes in the middle of `fichier` by other ones, as a bad disk would.
+void inverser(QFile& f, qint64 position, int n) {
+    QVERIFY(f.seek(position));
+    QByteArray octets = f.read(n);
+    for (char& c : octets)
+        c = static_cast<char>(~c);
+    QVERIFY(f.seek(position));
+    QCOMPARE(f.write(octets), qint64(n));
+}
+
+// Damages the second half of a copy. In an SQLite file the header of each page of that half is
+// spoilt: bytes in the middle of the file may fall in the free space of a page, which no check
+// reads; a dump is damaged in its middle bytes.
 void abimerMilieu(const QString& fichier) {
     QFile f(fichier);
     QVERIFY(f.open(QIODevice::ReadWrite));
-    const qint64 milieu = f.size() / 2;
-    QVERIFY(f.seek(milieu));
-    QByteArray octets = f.read(16);
-    for (char& c : octets)
-        c = static_cast<char>(~c);
-    QVERIFY(f.seek(milieu));
-    QCOMPARE(f.write(octets), qint64(16));
+    const QByteArray entete = f.read(18);
+    if (!entete.startsWith(QByteArray("SQLite format 3", 16))) {
+        inverser(f, f.size() / 2, 16);
+        return;
+    }
+    const int taillePage = (uchar(entete[16]) << 8) | uchar(entete[17]);
+    QVERIFY(taillePage >= 512);
+    const qint64 pages = f.size() / taillePage;
+    for (qint64 page = std::max<qint64>(pages / 2, 1); page < pages; ++page)
+        inverser(f, page * taillePage, 8);
 }
 
 // Limits the size of any file this process (and what it starts) writes, as a full disk would;
