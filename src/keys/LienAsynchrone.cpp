@@ -141,8 +141,14 @@ struct LienFil::Fil : QThread {
             emit m_proprietaire.repondu(demande.first);
         }
         m_lien->fermer();
-        // The port is the thread's: it goes with it.
-        m_lien.reset();
+        // The port is the thread's: it goes with it. Taken under the lock, so that terminer()
+        // never interrupts a link being deleted.
+        std::unique_ptr<LienCles> lien;
+        {
+            const std::lock_guard verrou(m_verrou);
+            lien = std::move(m_lien);
+        }
+        lien.reset();
         installerSignalementsDuFil(nullptr);
     }
 
@@ -160,10 +166,11 @@ struct LienFil::Fil : QThread {
             const std::lock_guard verrou(m_verrou);
             m_fin = true;
             m_file.clear();
+            // Cuts the request under way short; the link's thread may be ending meanwhile.
+            if (m_lien)
+                m_lien->interrompre();
         }
         m_condition.notify_one();
-        if (m_lien)
-            m_lien->interrompre();
     }
 
     LienFil& m_proprietaire;
