@@ -102,32 +102,6 @@ bool memeFichier(const QString& a, const QString& b) {
     return !ca.isEmpty() && ca == QFileInfo(b).canonicalFilePath();
 }
 
-// An empty file beside `cible`, readable by its owner only, removed unless it took the target's
-// place.
-class CopieAPart {
-public:
-    explicit CopieAPart(const QString& cible)
-        : m_cible(cible)
-        , m_fichier(modeleCopieTemporaire(cible)) {
-        m_pret = m_fichier.open() &&
-                 m_fichier.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-        m_fichier.close();
-    }
-    bool pret() const { return m_pret; }
-    QString chemin() const { return m_fichier.fileName(); }
-    bool remplacerCible() {
-        if (!ecrireSurDisque(chemin()) || !renommerSur(chemin(), m_cible))
-            return false;
-        m_fichier.setAutoRemove(false);
-        return true;
-    }
-
-private:
-    QString m_cible;
-    QTemporaryFile m_fichier;
-    bool m_pret = false;
-};
-
 // Copies every page of `source` into `destination` in one write transaction of the destination,
 // retrying while other connections hold locks on it, for at most `attenteMs`.
 Restauration copierEnLigne(const QSqlDatabase& source, const QSqlDatabase& destination,
@@ -165,6 +139,26 @@ QString modeleCopieTemporaire(const QString& cible) {
     return QFileInfo(cible).absolutePath() + QStringLiteral("/.portiva-%1-%2-XXXXXX.tmp")
                                                  .arg(nomMachine())
                                                  .arg(QCoreApplication::applicationPid());
+}
+
+CopieAPart::CopieAPart(const QString& cible)
+    : m_cible(cible)
+    , m_fichier(modeleCopieTemporaire(cible)) {
+    m_pret = m_fichier.open() &&
+             m_fichier.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    m_fichier.close();
+}
+
+CopieAPart::~CopieAPart() {
+    // What the engine may have written beside a copy that did not take the target's place.
+    QFile::remove(chemin() + QStringLiteral("-journal"));
+}
+
+bool CopieAPart::remplacerCible() {
+    if (!ecrireSurDisque(chemin()) || !renommerSur(chemin(), m_cible))
+        return false;
+    m_fichier.setAutoRemove(false);
+    return true;
 }
 
 void supprimerRestes(const QString& dossier) {

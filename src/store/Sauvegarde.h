@@ -5,6 +5,7 @@
 #include "store/Emplacement.h"
 
 #include <QString>
+#include <QTemporaryFile>
 
 namespace store {
 
@@ -60,5 +61,26 @@ void supprimerRestes(const QString& dossier);
 
 // The name pattern of those temporary copies, for a file beside `cible`.
 QString modeleCopieTemporaire(const QString& cible);
+
+// An empty file beside `cible`, of that pattern, readable by its owner only, for a copy that
+// takes the target's place once whole: removed (with what the engine wrote beside it) unless it
+// did.
+class CopieAPart {
+public:
+    explicit CopieAPart(const QString& cible);
+    ~CopieAPart();
+    CopieAPart(const CopieAPart&) = delete;
+    CopieAPart& operator=(const CopieAPart&) = delete;
+
+    bool pret() const { return m_pret; }
+    QString chemin() const { return m_fichier.fileName(); }
+    // Forces the copy to the disk, then renames it over the target in one step.
+    bool remplacerCible();
+
+private:
+    QString m_cible;
+    QTemporaryFile m_fichier;
+    bool m_pret = false;
+};
 
 } // namespace store

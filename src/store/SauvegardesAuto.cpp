@@ -19,19 +19,9 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
-#include <QTemporaryFile>
 #include <QThread>
 
 #include <sqlite3.h>
-
-#include <filesystem>
-#include <system_error>
-
-#ifdef Q_OS_WIN
-#include <io.h>
-#else
-#include <unistd.h>
-#endif
 
 namespace store::sauvegardes {
 
@@ -165,24 +155,6 @@ QString sha256(const QString& chemin) {
     return QString::fromLatin1(hachage.result().toHex());
 }
 
-bool ecrireSurDisque(const QString& chemin) {
-    QFile fichier(chemin);
-    if (!fichier.open(QIODevice::ReadWrite))
-        return false;
-#ifdef Q_OS_WIN
-    return _commit(fichier.handle()) == 0;
-#else
-    return ::fsync(fichier.handle()) == 0;
-#endif
-}
-
-bool renommerSur(const QString& source, const QString& cible) {
-    std::error_code erreur;
-    std::filesystem::rename(QFile::encodeName(source).toStdString(),
-                            QFile::encodeName(cible).toStdString(), erreur);
-    return !erreur;
-}
-
 QJsonObject versJson(const QMap<QString, qint64>& valeurs) {
     QJsonObject o;
     for (auto it = valeurs.cbegin(); it != valeurs.cend(); ++it)
@@ -210,31 +182,6 @@ QByteArray manifesteJson(const Manifeste& m) {
     o.insert(QStringLiteral("taille"), m.taille);
     return QJsonDocument(o).toJson(QJsonDocument::Indented);
 }
-
-// An empty file beside `cible` for its copy, removed (with what the engine wrote beside it)
-// unless it took the target's place.
-class Provisoire {
-public:
-    explicit Provisoire(const QString& cible)
-        : m_fichier(modeleCopieTemporaire(cible)) {
-        m_pret = m_fichier.open() &&
-                 m_fichier.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-        m_fichier.close();
-    }
-    ~Provisoire() { QFile::remove(chemin() + QStringLiteral("-journal")); }
-    bool pret() const { return m_pret; }
-    QString chemin() const { return m_fichier.fileName(); }
-    bool remplacer(const QString& cible) {
-        if (!ecrireSurDisque(chemin()) || !renommerSur(chemin(), cible))
-            return false;
-        m_fichier.setAutoRemove(false);
-        return true;
-    }
-
-private:
-    QTemporaryFile m_fichier;
-    bool m_pret = false;
-};
 
 // Copies every page of `source` into `destination` by slices, asking `sondes` between them.
 bool copierPages(const QSqlDatabase& source, const QSqlDatabase& destination, const Sondes& sondes,
@@ -421,7 +368,7 @@ Compte sauvegarder(const Emplacement& emplacement, const QString& motDePasse,
                             .arg(moment.toLocalTime().toString(QStringLiteral("yyyyMMdd-HHmmss")),
                                  extension(emplacement));
     const QString cible = QDir(dossier).absoluteFilePath(nom);
-    Provisoire copie(cible);
+    CopieAPart copie(cible);
     if (!copie.pret())
         return {Issue::CopieEchouee,
                 {},
@@ -455,7 +402,7 @@ Compte sauvegarder(const Emplacement& emplacement, const QString& motDePasse,
 
     // The backup first, then its manifest: a backup without one is never listed, so never
     // offered nor removed.
-    if (!copie.remplacer(cible))
+    if (!copie.remplacerCible())
         return {Issue::CopieEchouee, {}, QStringLiteral("%1: cannot be renamed").arg(cible)};
     QSaveFile manifeste(cheminManifeste(cible));
     if (!manifeste.open(QIODevice::WriteOnly) || manifeste.write(manifesteJson(m)) < 0 ||
