@@ -8,7 +8,6 @@
 #include "programmer/Programmateur.h"
 #include "shell/Fichiers.h"
 
-
 namespace {
 FabriqueLienCles& fabriqueInstallee() {
     static FabriqueLienCles fabrique;

@@ -33,15 +33,10 @@ store::Issue consignerAutorisation(Action action, qint32 id, qint32 idRes, const
     const store::Resultat<Champs> apres = lireAutorisation(id);
     if (!apres)
         return apres.refus();
-    QString nom;
-    for (const Champs* champs : {&avant, &*apres}) {
-        for (const auto& [n, v] : *champs) {
-            if (n == QLatin1String("NOM"))
-                nom = v;
-        }
-    }
-    return store::modifs::consigner(action, {store::modifs::objets::kAutorisation, id, idRes, nom},
-                                    avant, *apres);
+    return store::modifs::consigner(
+        action,
+        {store::modifs::objets::kAutorisation, id, idRes, store::modifs::nomDe(avant, *apres)},
+        avant, *apres);
 }
 
 // Whether another authorisation of residence `idRes` than `id` is named `nom`.

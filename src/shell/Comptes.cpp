@@ -162,7 +162,7 @@ store::Resultat<Echecs> enregistrerEchec(const QString& identifiant, const QDate
 // A right password: the manager's changes are now journaled under the account, the login is
 // journaled and the count of wrong passwords cleared, in one transaction.
 store::Issue ouvrirSession(qint32 id, const QString& identifiant, bool effacer) {
-    store::modifs::definirAuteur(id, identifiant);
+    journaliserSous(id, identifiant);
     store::Transaction transaction(store::Transaction::Verrou::Ecriture);
     if (!transaction.active())
         return store::refusBase(transaction.erreur());
@@ -197,6 +197,10 @@ Compte lireLigneCompte(const store::Requete& q) {
 }
 
 } // namespace
+
+void journaliserSous(qint32 id, const QString& identifiant) {
+    store::modifs::definirAuteur(id, identifiant);
+}
 
 store::Resultat<Connexion> connecterCompte(const QString& identifiant, const QString& motDePasse,
                                            const QDateTime& maintenant) {

@@ -47,6 +47,9 @@ struct Connexion {
     QDateTime refuseJusqua;
 };
 
+// From now on, the changes made at this desk are journaled under account `id` (`identifiant`).
+void journaliserSous(qint32 id, const QString& identifiant);
+
 // The account named `identifiant` whose password is `motDePasse` at time `maintenant` (UTC), the
 // wrong passwords counted as said above.
 store::Resultat<Connexion> connecterCompte(const QString& identifiant, const QString& motDePasse,

@@ -12,7 +12,6 @@
 #include "shell/PTV0001.h"
 #include "shell/Refus.h"
 #include "shell/TouchesFonction.h"
-#include "store/JournalModifs.h"
 
 #include <QFocusEvent>
 #include <QScreen>
@@ -164,7 +163,7 @@ bool PTV0014::creerCompte() {
         return false;
     }
     etat().IdGest = *id;
-    store::modifs::definirAuteur(*id, identifiant);
+    journaliserSous(*id, identifiant);
     reussir();
     return true;
 }

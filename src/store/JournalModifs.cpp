@@ -191,20 +191,24 @@ Issue consigner(Action action, const Objet& objet, const Champs& avant, const Ch
     return ecrire(action, objet, changements, {}, db);
 }
 
+QString nomDe(const Champs& avant, const Champs& apres) {
+    QString nom;
+    for (const Champs* champs : {&avant, &apres}) {
+        for (const auto& [n, v] : *champs) {
+            if (n == QLatin1String("NOM"))
+                nom = v;
+        }
+    }
+    return nom;
+}
+
 Issue consignerLigne(Action action, const QString& genre, const QString& table, qint32 id,
                      qint32 idRes, const Champs& avant, const QStringList& omis,
                      const QSqlDatabase& db) {
     const Resultat<Champs> apres = lireChamps(table, id, omis, db);
     if (!apres)
         return apres.refus();
-    QString nom;
-    for (const Champs* champs : {&avant, &*apres}) {
-        for (const auto& [n, v] : *champs) {
-            if (n == QLatin1String("NOM"))
-                nom = v;
-        }
-    }
-    return consigner(action, {genre, id, idRes, nom}, avant, *apres, db);
+    return consigner(action, {genre, id, idRes, nomDe(avant, *apres)}, avant, *apres, db);
 }
 
 Issue consignerEcrit(Action action, const Objet& objet, const Champs& details,

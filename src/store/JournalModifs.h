@@ -72,6 +72,9 @@ struct Objet {
 // creation, of `avant` for a deletion). A change that changed no field writes nothing.
 Issue consigner(Action action, const Objet& objet, const Champs& avant, const Champs& apres,
                 const QSqlDatabase& db = base());
+// The object's name: its field NOM after the change, else before it (a deleted row).
+QString nomDe(const Champs& avant, const Champs& apres);
+
 // Records what became of row `id` of `table` (of kind `genre`, in residence `idRes`) since it read
 // `avant` (empty for a row just created): its present fields, none when it was deleted. The
 // object's name is its field NOM, when it has one.

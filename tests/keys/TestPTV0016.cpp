@@ -333,7 +333,8 @@ void TestPTV0016::ecritureNonGardee() {
     m_lien->ecritureGardee = false;
     tickAvec(cleLue("0C0C0C0C"));
     QCOMPARE(m_lien->ecritures.size(), 1);
-    QCOMPARE(m_env->dialogues.textes(), QStringList{TexteEcritureEntamee(TexteErreurEcriture("0C0C0C0C"))});
+    QCOMPARE(m_env->dialogues.textes(),
+             QStringList{TexteEcritureEntamee(TexteErreurEcriture("0C0C0C0C"))});
     QCOMPARE(compter("SELECT COUNT(*) FROM Cles WHERE SERIALGRAVE = '0C0C0C0C'"), 0);
     QCOMPARE(texte("TxtNbCleAppart"), QString("0"));
     QVERIFY(m_ecran->cycle().actif());

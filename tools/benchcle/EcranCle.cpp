@@ -125,9 +125,9 @@ private:
 
 struct Tour {
     double boucle = 0; // longest turn of the event loop, ms
-    double total = 0; // key laid to row written, seconds
-    double tick = 0;  // key laid to the tick that took it up
-    double ligne = 0; // line time of the exchanges
+    double total = 0;  // key laid to row written, seconds
+    double tick = 0;   // key laid to the tick that took it up
+    double ligne = 0;  // line time of the exchanges
     double cpu = 0;
 };
 
