@@ -8,6 +8,7 @@
 #include "store/Schema.h"
 
 #include <QFileInfo>
+#include <QThread>
 
 namespace {
 // Every file, those without an extension too ("*.*" would hide them outside Windows).
@@ -69,11 +70,6 @@ store::EtatBase EtatSauvegarde(const QString& source, QString* detail) {
     return store::etatSauvegarde(source, emplacement(), etat().MotDePasseBase, detail);
 }
 
-Restauration RestaurerBaseCourante(const QString& source, QString* detail) {
-    store::fermerBase();
-    return store::restaurerBase(source, emplacement(), etat().MotDePasseBase, detail);
-}
-
 bool RouvrirBaseCourante() {
     store::fermerBase();
     return static_cast<bool>(store::ouvrirBase(emplacement(), etat().MotDePasseBase));
@@ -81,4 +77,53 @@ bool RouvrirBaseCourante() {
 
 void JournaliserRestauration(const QString& source) {
     journaliser(store::modifs::Action::Restauration, source, false);
+}
+
+// What the thread of a restore reads and writes: it is given its inputs, writes its progress to
+// the atomic and, last, its outcome, which the starting thread reads once the thread has finished.
+struct RestaurationAPart::EnCours {
+    store::SuiviRestauration suivi;
+    Restauration resultat = Restauration::Echec;
+    QString detail;
+};
+
+RestaurationAPart::RestaurationAPart(QObject* parent)
+    : QObject(parent) {}
+
+RestaurationAPart::~RestaurationAPart() {
+    if (m_fil) {
+        m_fil->wait();
+        delete m_fil;
+    }
+}
+
+bool RestaurationAPart::attend() const {
+    return m_enCours && m_enCours->suivi.attend;
+}
+
+bool RestaurationAPart::lancer(const QString& source) {
+    if (m_fil)
+        return false;
+    // The main connection belongs to this thread: it is closed here, before the copy.
+    store::fermerBase();
+    m_enCours = std::make_unique<EnCours>();
+    EnCours* enCours = m_enCours.get();
+    m_fil = QThread::create(
+        [enCours, source, lieu = emplacement(), motDePasse = etat().MotDePasseBase] {
+            enCours->resultat =
+                store::restaurerBase(source, lieu, motDePasse, &enCours->detail, &enCours->suivi);
+        });
+    m_fil->setObjectName(QStringLiteral("portiva-restauration"));
+    connect(m_fil, &QThread::finished, this, &RestaurationAPart::finir);
+    m_fil->start();
+    return true;
+}
+
+void RestaurationAPart::finir() {
+    m_fil->wait();
+    m_fil->deleteLater();
+    m_fil = nullptr;
+    const std::unique_ptr<EnCours> fini = std::move(m_enCours);
+    const bool rouverte = RouvrirBaseCourante();
+    emit terminee(fini->resultat, fini->detail, rouverte);
 }

@@ -4,8 +4,13 @@
 
 #include "store/Sauvegarde.h"
 
+#include <QObject>
 #include <QString>
 #include <QStringList>
+
+#include <memory>
+
+class QThread;
 
 using store::Restauration;
 
@@ -26,8 +31,35 @@ bool SauvegarderBaseCourante(const QString& cible, QString* detail = nullptr);
 // What a restore finds in `source`: `Ouverte` for a backup it may take; `detail` says why not
 // when the server's tool refused it.
 store::EtatBase EtatSauvegarde(const QString& source, QString* detail = nullptr);
-// Closes the main connection and puts the content of `source` in the database.
-Restauration RestaurerBaseCourante(const QString& source, QString* detail = nullptr);
+// A restore of the open database run on a thread of its own, on connections of that thread, so
+// that the windows keep answering while it copies or waits for another desk (for at most the
+// lock wait). The main connection is closed when it starts and opened again when it ends;
+// `terminee` comes on the thread that started it.
+class RestaurationAPart : public QObject {
+    Q_OBJECT
+public:
+    explicit RestaurationAPart(QObject* parent = nullptr);
+    // Only a restore left with the program is still under way here: it is waited for.
+    ~RestaurationAPart() override;
+
+    // Starts the restore of `source`; false when one is already under way.
+    bool lancer(const QString& source);
+    bool enCours() const { return m_fil != nullptr; }
+    // Whether the restore now waits for another desk's transaction to end.
+    bool attend() const;
+
+signals:
+    // The restore has ended; `rouverte` says whether the main connection is open again (on the
+    // restored content, or on the previous one when it was not restored).
+    void terminee(Restauration resultat, const QString& detail, bool rouverte);
+
+private:
+    void finir();
+
+    struct EnCours;
+    std::unique_ptr<EnCours> m_enCours;
+    QThread* m_fil = nullptr;
+};
 // Opens the main connection again on the database (closed first if still open).
 bool RouvrirBaseCourante();
 // Writes the change journal's row of a restore from `source` into the database now open.
