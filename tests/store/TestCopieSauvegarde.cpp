@@ -308,10 +308,10 @@ void TestCopieSauvegarde::restaurationsPendantLesSuppressionsDUnAutrePoste() {
                 if (store::dialecte::commencerEcriture(db, &erreur)) {
                     const qint32 res = store::inserer(QStringLiteral("Residence"),
                                                       {{QStringLiteral("NOM"), "R"}}, db);
-                    const qint32 cage = store::inserer(
-                        QStringLiteral("Cage"), {{QStringLiteral("IDRES"), res}}, db);
-                    const qint32 appart = store::inserer(
-                        QStringLiteral("Appart"), {{QStringLiteral("IDCAGE"), cage}}, db);
+                    const qint32 cage = store::inserer(QStringLiteral("Cage"),
+                                                       {{QStringLiteral("IDRES"), res}}, db);
+                    const qint32 appart = store::inserer(QStringLiteral("Appart"),
+                                                         {{QStringLiteral("IDCAGE"), cage}}, db);
                     store::inserer(QStringLiteral("Cles"), {{QStringLiteral("IDAPPART"), appart}},
                                    db);
                     // The order of the residence deletion: keys, apartments, stairwells, the
