@@ -406,8 +406,10 @@ Restauration restaurerDump(const QString& fichier, const Emplacement& emplacemen
                env, [&garde] { garde.surveiller(); });
     if (suivi)
         suivi->attend = false;
-    if (s.ok)
+    if (s.ok) {
+        dialecte::rafraichirStatistiques(verrou.db());
         return Restauration::Reussie;
+    }
     dire(detail, s.erreurs);
     return garde.annulee() ? Restauration::BaseOccupee : Restauration::Echec;
 }

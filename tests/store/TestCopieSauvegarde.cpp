@@ -125,6 +125,23 @@ void executerSur(const Emplacement& e, const QStringList& sql) {
     store::fermerBase(kAutre);
 }
 
+// Whether the server holds statistics of the keys' table (only ANALYZE gathers them); true on a
+// file, which has no such thing to gather.
+bool statistiquesDesCles(const Emplacement& e) {
+    if (!e.estServeur())
+        return true;
+    qint64 colonnes = 0;
+    {
+        const QSqlDatabase db = store::ouvrirConnexion(e, kAutre, store::Acces::LectureSeule);
+        QSqlQuery q(db);
+        if (q.exec(QStringLiteral("SELECT count(*) FROM pg_stats WHERE tablename = 'cles'")) &&
+            q.next())
+            colonnes = q.value(0).toLongLong();
+    }
+    store::fermerBase(kAutre);
+    return colonnes > 0;
+}
+
 void marquer(const Emplacement& e, int application, int version) {
     {
         const QSqlDatabase db = store::ouvrirConnexion(e, kAutre, store::Acces::LectureEcriture);
@@ -209,6 +226,8 @@ void TestCopieSauvegarde::sauvegarderPuisRestaurer() {
     QString detail;
     QCOMPARE(store::restaurerBase(copie, principale(), {}, &detail), store::Restauration::Reussie);
     QCOMPARE(contenu(principale()), avant);
+    // The server's plans fit the restored rows at once.
+    QVERIFY(statistiquesDesCles(principale()));
     // The restored database is one the program opens, and its counters were restored with it.
     QVERIFY(store::ouvrirBase(principale(), {}));
     QCOMPARE(prochaineCle(principale()), 3);
@@ -420,9 +439,11 @@ void TestCopieSauvegarde::copieAllerRetourGardeLignesEtIdentifiants() {
     QCOMPARE(lignes.value(QStringLiteral("Cles")).size(), 1);
 
     QString erreur;
+    QVERIFY(!principale().estServeur() || !statistiquesDesCles(principale()));
     QVERIFY2(store::copierBase(depart, principale(), &erreur) == store::IssueCopie::Reussie,
              qPrintable(erreur));
     QCOMPARE(contenu(principale()), lignes);
+    QVERIFY(statistiquesDesCles(principale()));
     const Emplacement retour = Emplacement::fichier(fichier(QStringLiteral("retour.mdb")));
     QVERIFY2(store::copierBase(principale(), retour, &erreur) == store::IssueCopie::Reussie,
              qPrintable(erreur));
