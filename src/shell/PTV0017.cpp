@@ -66,6 +66,12 @@ public:
 
 private:
     void suivre() {
+        if (m_restauration.verifie()) {
+            m_texte->setText(LireTexte(QStringLiteral("MsgBox"),
+                                       QStringLiteral("MsgRestVerification"),
+                                       QStringLiteral("Vérification de la sauvegarde...")));
+            return;
+        }
         m_texte->setText(m_restauration.attend()
                              ? LireTexte(QStringLiteral("MsgBox"), QStringLiteral("MsgRestAttente"),
                                          QStringLiteral("La base de données est utilisée par un "
@@ -118,6 +124,7 @@ PTV0017::PTV0017(QWidget* parent)
             &PTV0017::choisirSauvegardeAuto);
     connect(m_ui->LstSauvegardesAuto, &QListWidget::itemActivated, this,
             &PTV0017::choisirSauvegardeAuto);
+    connect(m_restauration, &RestaurationAPart::verifiee, this, &PTV0017::finirVerification);
     connect(m_restauration, &RestaurationAPart::terminee, this, &PTV0017::finirRestauration);
     listerSauvegardesAuto();
 }
@@ -196,13 +203,32 @@ void PTV0017::sauvegarder(const QString& chemin) {
 }
 
 void PTV0017::restaurer(const QString& chemin) {
-    QString detail;
+    if (chemin.isEmpty()) {
+        poursuivreRestauration(chemin, store::EtatBase::Absente, {});
+        return;
+    }
+    // The backup is checked on the restore's thread, the waiting window shown meanwhile.
+    m_cheminRestaure = chemin;
+    if (m_restauration->verifier(chemin))
+        montrerAttente();
+}
+
+void PTV0017::montrerAttente() {
+    m_attente = new FenetreRestauration(*m_restauration, this);
+    m_attente->show();
+}
+
+void PTV0017::finirVerification(store::EtatBase sauvegarde, const QString& detail) {
+    delete m_attente;
+    poursuivreRestauration(m_cheminRestaure, sauvegarde, detail);
+}
+
+void PTV0017::poursuivreRestauration(const QString& chemin, store::EtatBase sauvegarde,
+                                     const QString& detail) {
     const auto echec = [&detail] {
         avertirAvecDetail("MsgSauvBase11", "Echec de la restauration de la base de données !",
                           detail);
     };
-    const store::EtatBase sauvegarde =
-        chemin.isEmpty() ? store::EtatBase::Absente : EtatSauvegarde(chemin, &detail);
     // A backup of an older version: the program changes no table itself, not even in a copy, so
     // the schema tool brings the file up to date first. Nothing is touched.
     if (sauvegarde == store::EtatBase::VersionAncienne) {
@@ -241,9 +267,10 @@ bool PTV0017::lancerRestauration(const QString& chemin) {
     if (m_restauration->enCours())
         return false;
     m_cheminRestaure = chemin;
-    m_attente = new FenetreRestauration(*m_restauration, this);
-    m_attente->show();
-    return m_restauration->lancer(chemin);
+    if (!m_restauration->lancer(chemin))
+        return false;
+    montrerAttente();
+    return true;
 }
 
 void PTV0017::finirRestauration(Restauration resultat, const QString& detail, bool rouverte) {

@@ -27,7 +27,8 @@ public:
     // The user's documents folder with a separator at its end; empty when there is none.
     static QString cheminParDefaut();
 
-    // Whether a restore started with "Valider" is still under way (on a thread of its own).
+    // Whether a restore started with "Valider", or the check of its backup before the question, is
+    // still under way (on a thread of its own).
     bool restaurationEnCours() const;
 
 signals:
@@ -39,6 +40,13 @@ private:
     void valider();
     void sauvegarder(const QString& chemin);
     void restaurer(const QString& chemin);
+    // Once the backup at `chemin` was checked (`sauvegarde`): says why it is refused, or asks and
+    // starts its restore.
+    void finirVerification(store::EtatBase sauvegarde, const QString& detail);
+    void poursuivreRestauration(const QString& chemin, store::EtatBase sauvegarde,
+                                const QString& detail);
+    // The waiting window over the program, for the check or the restore now under way.
+    void montrerAttente();
     // Starts the restore of `chemin` with the waiting window shown; false when it did not start.
     bool lancerRestauration(const QString& chemin);
     void finirRestauration(Restauration resultat, const QString& detail, bool rouverte);

@@ -66,10 +66,6 @@ bool SauvegarderBaseCourante(const QString& cible, QString* detail) {
     return true;
 }
 
-store::EtatBase EtatSauvegarde(const QString& source, QString* detail) {
-    return store::etatSauvegarde(source, emplacement(), etat().MotDePasseBase, detail);
-}
-
 bool RouvrirBaseCourante() {
     store::fermerBase();
     return static_cast<bool>(store::ouvrirBase(emplacement(), etat().MotDePasseBase));
@@ -79,10 +75,13 @@ void JournaliserRestauration(const QString& source) {
     journaliser(store::modifs::Action::Restauration, source, false);
 }
 
-// What the thread of a restore reads and writes: it is given its inputs, writes its progress to
-// the atomic and, last, its outcome, which the starting thread reads once the thread has finished.
+// What the thread of a check or a restore reads and writes: it is given its inputs, writes its
+// progress to the atomic and, last, its outcome, which the starting thread reads once the thread
+// has finished.
 struct RestaurationAPart::EnCours {
+    bool verification = false;
     store::SuiviRestauration suivi;
+    store::EtatBase etat = store::EtatBase::Illisible;
     Restauration resultat = Restauration::Echec;
     QString detail;
 };
@@ -97,8 +96,23 @@ RestaurationAPart::~RestaurationAPart() {
     }
 }
 
+bool RestaurationAPart::verifie() const {
+    return m_enCours && m_enCours->verification;
+}
+
 bool RestaurationAPart::attend() const {
     return m_enCours && m_enCours->suivi.attend;
+}
+
+bool RestaurationAPart::verifier(const QString& source) {
+    if (m_fil)
+        return false;
+    m_enCours = std::make_unique<EnCours>();
+    m_enCours->verification = true;
+    EnCours* enCours = m_enCours.get();
+    return demarrer([enCours, source, lieu = emplacement(), motDePasse = etat().MotDePasseBase] {
+        enCours->etat = store::etatSauvegarde(source, lieu, motDePasse, &enCours->detail);
+    });
 }
 
 bool RestaurationAPart::lancer(const QString& source) {
@@ -108,11 +122,14 @@ bool RestaurationAPart::lancer(const QString& source) {
     store::fermerBase();
     m_enCours = std::make_unique<EnCours>();
     EnCours* enCours = m_enCours.get();
-    m_fil = QThread::create(
-        [enCours, source, lieu = emplacement(), motDePasse = etat().MotDePasseBase] {
-            enCours->resultat =
-                store::restaurerBase(source, lieu, motDePasse, &enCours->detail, &enCours->suivi);
-        });
+    return demarrer([enCours, source, lieu = emplacement(), motDePasse = etat().MotDePasseBase] {
+        enCours->resultat =
+            store::restaurerBase(source, lieu, motDePasse, &enCours->detail, &enCours->suivi);
+    });
+}
+
+bool RestaurationAPart::demarrer(std::function<void()> travail) {
+    m_fil = QThread::create(std::move(travail));
     m_fil->setObjectName(QStringLiteral("portiva-restauration"));
     connect(m_fil, &QThread::finished, this, &RestaurationAPart::finir);
     m_fil->start();
@@ -124,6 +141,10 @@ void RestaurationAPart::finir() {
     m_fil->deleteLater();
     m_fil = nullptr;
     const std::unique_ptr<EnCours> fini = std::move(m_enCours);
+    if (fini->verification) {
+        emit verifiee(fini->etat, fini->detail);
+        return;
+    }
     const bool rouverte = RouvrirBaseCourante();
     emit terminee(fini->resultat, fini->detail, rouverte);
 }

@@ -60,6 +60,11 @@ private:
     QString sauvegarder();
     void restaurer(const QString& copie);
     QDialog* fenetreAttente() const { return m_ecran->findChild<QDialog*>("FenRestauration"); }
+    // The text of the waiting window now shown (the check and the restore have one each).
+    QString texteAttente() const {
+        const auto* texte = m_ecran->findChild<QLabel*>("LblRestauration");
+        return texte ? texte->text() : QString();
+    }
 
     std::unique_ptr<EnvironnementTest> m_env;
     QPointer<PTV0017> m_ecran;
@@ -113,12 +118,13 @@ void TestRestaurationEcran::restaurationSurUnFilALui() {
     store::inserer("Residence", {{"NOM", "Le Parc"}});
 
     restaurer(copie);
-    // Valider has returned with the restore under way: its end comes through the event loop,
-    // behind a waiting window that keeps every other window from the closed connection.
+    // Valider has returned with the backup being checked: the question, then the restore, come
+    // through the event loop, behind a waiting window that keeps every other window away.
     QVERIFY(m_ecran->restaurationEnCours());
     QVERIFY(fenetreAttente() && fenetreAttente()->isVisible());
     QCOMPARE(fenetreAttente()->windowModality(), Qt::ApplicationModal);
-    QCOMPARE(m_env->dialogues.textes(), QStringList{kQuestion});
+    QCOMPARE(texteAttente(), QString("Vérification de la sauvegarde..."));
+    QCOMPARE(m_env->dialogues.textes(), QStringList{});
     // A second Valider meanwhile starts nothing.
     QTest::mouseClick(m_ecran->findChild<QPushButton*>("CmdValider"), Qt::LeftButton);
     QTRY_VERIFY_WITH_TIMEOUT(!m_ecran->restaurationEnCours(), 60000);
@@ -170,9 +176,7 @@ void TestRestaurationEcran::attenteDUnAutrePoste() {
     restaurer(copie);
     QVERIFY(m_ecran->restaurationEnCours());
     // While the restore waits, the window says so: its timer, and this test's, keep running.
-    auto* texte = m_ecran->findChild<QLabel*>("LblRestauration");
-    QVERIFY(texte);
-    QTRY_COMPARE_WITH_TIMEOUT(texte->text(), kAttente, 15000);
+    QTRY_COMPARE_WITH_TIMEOUT(texteAttente(), kAttente, 15000);
     const int toursAvant = tours;
     QTRY_VERIFY(tours >= toursAvant + 5);
     QVERIFY(m_ecran->restaurationEnCours());
