@@ -134,7 +134,7 @@ void PTV0012::lireDonnees() {
     std::vector<int> lignes(m_resultats->cles().cles.size());
     std::iota(lignes.begin(), lignes.end(), 0);
     m_resultats->definirLignes(std::move(lignes));
-    ui->TxtResult->setText(QString::number(total));
+    afficherNombre(total, complete || !premieres.ok());
     if (premieres.ok() && !complete) {
         m_lecture = std::make_unique<recherche::LectureCles>(idGest);
         QTimer::singleShot(0, this, &PTV0012::lireSuite);
@@ -160,6 +160,9 @@ void PTV0012::lireSuite() {
     if (!m_lecture)
         return;
     if (!m_lecture->avancer(decoupageLecture.trancheMs)) {
+        // The keys read so far, once they are more than the lower bound shown at opening.
+        if (m_lecture->clesLues() > m_auMoins)
+            afficherNombre(m_lecture->clesLues(), false);
         QTimer::singleShot(0, this, &PTV0012::lireSuite);
         return;
     }
@@ -170,6 +173,13 @@ void PTV0012::lireSuite() {
     rechercher();
     if (!lecture.ok())
         signalerErreurLecture(lecture.erreur);
+}
+
+void PTV0012::afficherNombre(int nombre, bool exact) {
+    m_auMoins = exact ? 0 : nombre;
+    ui->TxtResult->setText(exact ? QString::number(nombre)
+                                 : LireTexte("TitreMsg", "TxtResultAuMoins", "au moins %1")
+                                       .arg(QString::number(nombre)));
 }
 
 void PTV0012::afficherCles(recherche::ClesGestionnaire cles) {

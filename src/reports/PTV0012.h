@@ -40,6 +40,8 @@ private:
     void lireDonnees();
     void lireSuite();
     void afficherCles(recherche::ClesGestionnaire cles);
+    // Shows the number of keys, or "au moins N" while only a lower bound is known.
+    void afficherNombre(int nombre, bool exact);
     void signalerErreurLecture(const QString& erreur);
     void remplirCages();
     void choixResidence();
@@ -56,4 +58,5 @@ private:
     std::shared_ptr<LecteurCle> m_lecteur;
     // The rest of the list, being read; null once it is in or the screen closed.
     std::unique_ptr<recherche::LectureCles> m_lecture;
+    int m_auMoins = 0; // the lower bound shown while the list comes in; 0 once exact
 };

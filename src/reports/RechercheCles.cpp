@@ -294,12 +294,15 @@ Lecture<ClesGestionnaire> lireToutes(qint32 idGest) {
     return lecture.prendre();
 }
 
-bool compterCles(qint32 idGest, int& total, QString& erreur) {
+// The manager's keys counted up to `plafond`: the count stops there instead of joining every key
+// (on the server a join over every key costs far more than its first rows).
+bool compterCles(qint32 idGest, int plafond, int& total, QString& erreur) {
     QSqlQuery q(store::base());
     if (!lire(q,
-              QStringLiteral("SELECT count(*) FROM Cles k JOIN Appart a ON a.ID = k.IDAPPART ") +
-                  kJointureGestionnaire,
-              idGest, erreur))
+              QStringLiteral("SELECT count(*) FROM (SELECT 1 FROM Cles k JOIN Appart a ON "
+                             "a.ID = k.IDAPPART ") +
+                  kJointureGestionnaire + QStringLiteral(" LIMIT ?) t"),
+              {idGest, plafond}, erreur))
         return false;
     total = q.next() ? q.value(0).toInt() : 0;
     return finDeLecture(q, erreur);
@@ -313,7 +316,7 @@ Lecture<PremieresCles> lirePremieresCles(qint32 idGest, const Decoupage& decoupa
     // The count and the rows see one state of the database.
     store::Transaction transaction;
     QString erreur;
-    bool ok = compterCles(idGest, premieres.total, erreur);
+    bool ok = compterCles(idGest, decoupage.luesDUnCoup + 1, premieres.total, erreur);
     // The walk of the serial index passes over the other managers' keys: a manager with few keys
     // among many has them read at once instead.
     if (ok && premieres.total <= decoupage.luesDUnCoup) {
@@ -337,8 +340,9 @@ Lecture<PremieresCles> lirePremieresCles(qint32 idGest, const Decoupage& decoupa
         lecture.valeur = {};
         return lecture;
     }
-    if (premieres.complete)
-        premieres.total = int(premieres.cles.cles.size());
+    premieres.total = premieres.complete
+                          ? int(premieres.cles.cles.size())
+                          : std::max(premieres.total, int(premieres.cles.cles.size()));
     return lecture;
 }
 

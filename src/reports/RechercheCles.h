@@ -97,6 +97,9 @@ struct PremieresCles {
     // Fewer when keys of equal serials straddle the limit: none of them is then taken, since the
     // order among them is known only with all of them.
     ClesGestionnaire cles;
+    // The number of keys of the manager when `complete`; else how many there are at least: the
+    // count stops past `Decoupage::luesDUnCoup`, so that opening does not join every key (the
+    // exact number comes with the rest of the list).
     int total = 0;
     bool complete = false; // `cles` holds every key of the manager
 };
@@ -116,6 +119,8 @@ public:
 
     // Reads for about `budgetMs` milliseconds; true once the read is over (read or failed).
     bool avancer(qint64 budgetMs);
+    // The manager's keys read so far: as many keys as that at least.
+    int clesLues() const { return int(m_cles.cles.size()); }
     bool finie() const { return m_etape == Etape::Finie; }
     // The keys in search order, or the database's message; once the read is over.
     Lecture<ClesGestionnaire> prendre();

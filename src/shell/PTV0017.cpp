@@ -9,8 +9,13 @@
 #include "shell/Sauvegardes.h"
 #include "ui_PTV0017.h"
 
+#include <QDialog>
 #include <QDir>
+#include <QLabel>
+#include <QProgressBar>
 #include <QStandardPaths>
+#include <QTimer>
+#include <QVBoxLayout>
 
 #include <algorithm>
 #include <optional>
@@ -29,6 +34,58 @@ void refuserType() {
     Avertir(QStringLiteral("MsgBox"), fichiers.cleTypeRefuse, fichiers.texteTypeRefuse);
 }
 } // namespace
+
+// Shown over every window of the program while a restore runs: the main connection is closed
+// meanwhile, so nothing else may be done, but the windows keep painting. It says when the restore
+// waits for another desk, and cannot be closed: the restore ends by itself within the lock wait
+// or once copied.
+class FenetreRestauration : public QDialog {
+public:
+    FenetreRestauration(const RestaurationAPart& restauration, QWidget* parent)
+        : QDialog(parent)
+        , m_restauration(restauration)
+        , m_texte(new QLabel(this))
+        , m_suivi(new QTimer(this)) {
+        setObjectName(QStringLiteral("FenRestauration"));
+        setWindowTitle(LireTexte(QStringLiteral("TitreMsg"), QStringLiteral("TitreRestauration"),
+                                 QStringLiteral("Restauration de la base de données")));
+        setWindowModality(Qt::ApplicationModal);
+        setWindowFlags(windowFlags() & ~Qt::WindowCloseButtonHint);
+        m_texte->setObjectName(QStringLiteral("LblRestauration"));
+        auto* barre = new QProgressBar(this);
+        barre->setObjectName(QStringLiteral("BarRestauration"));
+        barre->setRange(0, 0); // how long the copy takes is not known
+        auto* disposition = new QVBoxLayout(this);
+        disposition->addWidget(m_texte);
+        disposition->addWidget(barre);
+        connect(m_suivi, &QTimer::timeout, this, &FenetreRestauration::suivre);
+        m_suivi->start(100);
+        suivre();
+    }
+    void reject() override {}
+
+private:
+    void suivre() {
+        if (m_restauration.verifie()) {
+            m_texte->setText(LireTexte(QStringLiteral("MsgBox"),
+                                       QStringLiteral("MsgRestVerification"),
+                                       QStringLiteral("Vérification de la sauvegarde...")));
+            return;
+        }
+        m_texte->setText(m_restauration.attend()
+                             ? LireTexte(QStringLiteral("MsgBox"), QStringLiteral("MsgRestAttente"),
+                                         QStringLiteral("La base de données est utilisée par un "
+                                                        "autre poste : la restauration attend "
+                                                        "qu'il ait terminé..."))
+                             : LireTexte(QStringLiteral("MsgBox"), QStringLiteral("MsgRestEnCours"),
+                                         QStringLiteral("Restauration de la base de données en "
+                                                        "cours...")));
+    }
+
+    const RestaurationAPart& m_restauration;
+    QLabel* m_texte;
+    QTimer* m_suivi;
+};
 
 bool EstFichierMdb(const QString& chemin) {
     return EstFichierDeType(chemin, QStringLiteral("mdb"));
@@ -52,7 +109,8 @@ QString PTV0017::cheminParDefaut() {
 
 PTV0017::PTV0017(QWidget* parent)
     : Ecran(parent)
-    , m_ui(std::make_unique<Ui::PTV0017>()) {
+    , m_ui(std::make_unique<Ui::PTV0017>())
+    , m_restauration(new RestaurationAPart(this)) {
     m_ui->setupUi(this);
     m_ui->OptActionBase->setId(m_ui->OptSauvegarder, 0);
     m_ui->OptActionBase->setId(m_ui->OptRestaurer, 1);
@@ -66,10 +124,16 @@ PTV0017::PTV0017(QWidget* parent)
             &PTV0017::choisirSauvegardeAuto);
     connect(m_ui->LstSauvegardesAuto, &QListWidget::itemActivated, this,
             &PTV0017::choisirSauvegardeAuto);
+    connect(m_restauration, &RestaurationAPart::verifiee, this, &PTV0017::finirVerification);
+    connect(m_restauration, &RestaurationAPart::terminee, this, &PTV0017::finirRestauration);
     listerSauvegardesAuto();
 }
 
 PTV0017::~PTV0017() = default;
+
+bool PTV0017::restaurationEnCours() const {
+    return m_restauration->enCours();
+}
 
 void PTV0017::activer() {
     AffichCodeEcran(QStringLiteral("Ecran Sa001"));
@@ -111,6 +175,8 @@ void PTV0017::parcourir() {
 }
 
 void PTV0017::valider() {
+    if (restaurationEnCours())
+        return;
     const QString chemin = m_ui->TxtFichSauvRest->text();
     if (m_ui->OptRestaurer->isChecked())
         restaurer(chemin);
@@ -137,13 +203,32 @@ void PTV0017::sauvegarder(const QString& chemin) {
 }
 
 void PTV0017::restaurer(const QString& chemin) {
-    QString detail;
+    if (chemin.isEmpty()) {
+        poursuivreRestauration(chemin, store::EtatBase::Absente, {});
+        return;
+    }
+    // The backup is checked on the restore's thread, the waiting window shown meanwhile.
+    m_cheminRestaure = chemin;
+    if (m_restauration->verifier(chemin))
+        montrerAttente();
+}
+
+void PTV0017::montrerAttente() {
+    m_attente = new FenetreRestauration(*m_restauration, this);
+    m_attente->show();
+}
+
+void PTV0017::finirVerification(store::EtatBase sauvegarde, const QString& detail) {
+    delete m_attente;
+    poursuivreRestauration(m_cheminRestaure, sauvegarde, detail);
+}
+
+void PTV0017::poursuivreRestauration(const QString& chemin, store::EtatBase sauvegarde,
+                                     const QString& detail) {
     const auto echec = [&detail] {
         avertirAvecDetail("MsgSauvBase11", "Echec de la restauration de la base de données !",
                           detail);
     };
-    const store::EtatBase sauvegarde =
-        chemin.isEmpty() ? store::EtatBase::Absente : EtatSauvegarde(chemin, &detail);
     // A backup of an older version: the program changes no table itself, not even in a copy, so
     // the schema tool brings the file up to date first. Nothing is touched.
     if (sauvegarde == store::EtatBase::VersionAncienne) {
@@ -160,7 +245,7 @@ void PTV0017::restaurer(const QString& chemin) {
         echec();
         return;
     }
-    std::optional<Restauration> resultat;
+    bool lancee = false;
     if (chemin.isEmpty()) {
         Avertir("MsgBox", "MsgSauvBase6", "Veuillez sélectionner un fichier source !");
     } else if (!EstFichierDeType(chemin, fichiersSauvegarde().type)) {
@@ -169,20 +254,38 @@ void PTV0017::restaurer(const QString& chemin) {
                                              "Etes vous sûr de restaurer votre base,\r\n"
                                              "vos anciennes données seront supprimées ?"),
                                    Icone::Question, Boutons::OkAnnuler) == Reponse::Ok) {
-        resultat = RestaurerBaseCourante(chemin, &detail);
+        lancee = lancerRestauration(chemin);
     }
-    // The main connection is made current again, on the restored content or on the previous one.
-    const bool rouverte = RouvrirBaseCourante();
+    if (lancee)
+        return;
+    // Nothing restored: the main connection is made current again on the same database.
+    if (!RouvrirBaseCourante())
+        echec();
+}
+
+bool PTV0017::lancerRestauration(const QString& chemin) {
+    if (m_restauration->enCours())
+        return false;
+    m_cheminRestaure = chemin;
+    if (!m_restauration->lancer(chemin))
+        return false;
+    montrerAttente();
+    return true;
+}
+
+void PTV0017::finirRestauration(Restauration resultat, const QString& detail, bool rouverte) {
+    delete m_attente;
     if (resultat == Restauration::BaseOccupee)
         Avertir("MsgBox", "ErrRestBaseOccupee",
                 "La base de données est utilisée par un autre poste : elle n'a pas été "
                 "restaurée.*/*Réessayez quand il aura terminé.");
-    const bool refusee =
-        resultat && *resultat != Restauration::Reussie && *resultat != Restauration::BaseOccupee;
-    if (refusee || !rouverte)
-        echec();
-    else if (resultat == Restauration::Reussie) {
-        JournaliserRestauration(chemin);
+    const bool refusee = resultat != Restauration::Reussie && resultat != Restauration::BaseOccupee;
+    if (refusee || !rouverte) {
+        avertirAvecDetail("MsgSauvBase11", "Echec de la restauration de la base de données !",
+                          detail);
+    } else if (resultat == Restauration::Reussie) {
+        JournaliserRestauration(m_cheminRestaure);
         Avertir("MsgBox", "MsgSauvBase9", "La base de données a été restaurée avec succès !");
     }
+    emit restaurationTerminee();
 }

@@ -64,11 +64,14 @@ ReglagesSauvegarde lireReglagesSauvegarde() {
 
 QString decrireSauvegarde(const sv::Sauvegarde& s) {
     const QLocale francais(QLocale::French);
+    const qint64 lignes = s.manifeste.totalLignes();
     return QStringLiteral("%1 - %2 %3 - %4")
         .arg(s.manifeste.moment.toLocalTime().toString(QStringLiteral("dd/MM/yyyy HH:mm")),
-             francais.toString(s.manifeste.totalLignes()),
-             LireTexte(QStringLiteral("MsgBox"), QStringLiteral("MsgRestLignes"),
-                       QStringLiteral("lignes")),
+             francais.toString(lignes),
+             lignes == 1 ? LireTexte(QStringLiteral("MsgBox"), QStringLiteral("MsgRestLigne"),
+                                     QStringLiteral("ligne"))
+                         : LireTexte(QStringLiteral("MsgBox"), QStringLiteral("MsgRestLignes"),
+                                     QStringLiteral("lignes")),
              francais.formattedDataSize(s.manifeste.taille, 1, QLocale::DataSizeSIFormat));
 }
 

@@ -8,6 +8,7 @@
 #include "store/Schema.h"
 
 #include <QFileInfo>
+#include <QThread>
 
 namespace {
 // Every file, those without an extension too ("*.*" would hide them outside Windows).
@@ -65,15 +66,6 @@ bool SauvegarderBaseCourante(const QString& cible, QString* detail) {
     return true;
 }
 
-store::EtatBase EtatSauvegarde(const QString& source, QString* detail) {
-    return store::etatSauvegarde(source, emplacement(), etat().MotDePasseBase, detail);
-}
-
-Restauration RestaurerBaseCourante(const QString& source, QString* detail) {
-    store::fermerBase();
-    return store::restaurerBase(source, emplacement(), etat().MotDePasseBase, detail);
-}
-
 bool RouvrirBaseCourante() {
     store::fermerBase();
     return static_cast<bool>(store::ouvrirBase(emplacement(), etat().MotDePasseBase));
@@ -81,4 +73,78 @@ bool RouvrirBaseCourante() {
 
 void JournaliserRestauration(const QString& source) {
     journaliser(store::modifs::Action::Restauration, source, false);
+}
+
+// What the thread of a check or a restore reads and writes: it is given its inputs, writes its
+// progress to the atomic and, last, its outcome, which the starting thread reads once the thread
+// has finished.
+struct RestaurationAPart::EnCours {
+    bool verification = false;
+    store::SuiviRestauration suivi;
+    store::EtatBase etat = store::EtatBase::Illisible;
+    Restauration resultat = Restauration::Echec;
+    QString detail;
+};
+
+RestaurationAPart::RestaurationAPart(QObject* parent)
+    : QObject(parent) {}
+
+RestaurationAPart::~RestaurationAPart() {
+    if (m_fil) {
+        m_fil->wait();
+        delete m_fil;
+    }
+}
+
+bool RestaurationAPart::verifie() const {
+    return m_enCours && m_enCours->verification;
+}
+
+bool RestaurationAPart::attend() const {
+    return m_enCours && m_enCours->suivi.attend;
+}
+
+bool RestaurationAPart::verifier(const QString& source) {
+    if (m_fil)
+        return false;
+    m_enCours = std::make_unique<EnCours>();
+    m_enCours->verification = true;
+    EnCours* enCours = m_enCours.get();
+    return demarrer([enCours, source, lieu = emplacement(), motDePasse = etat().MotDePasseBase] {
+        enCours->etat = store::etatSauvegarde(source, lieu, motDePasse, &enCours->detail);
+    });
+}
+
+bool RestaurationAPart::lancer(const QString& source) {
+    if (m_fil)
+        return false;
+    // The main connection belongs to this thread: it is closed here, before the copy.
+    store::fermerBase();
+    m_enCours = std::make_unique<EnCours>();
+    EnCours* enCours = m_enCours.get();
+    return demarrer([enCours, source, lieu = emplacement(), motDePasse = etat().MotDePasseBase] {
+        enCours->resultat =
+            store::restaurerBase(source, lieu, motDePasse, &enCours->detail, &enCours->suivi);
+    });
+}
+
+bool RestaurationAPart::demarrer(std::function<void()> travail) {
+    m_fil = QThread::create(std::move(travail));
+    m_fil->setObjectName(QStringLiteral("portiva-restauration"));
+    connect(m_fil, &QThread::finished, this, &RestaurationAPart::finir);
+    m_fil->start();
+    return true;
+}
+
+void RestaurationAPart::finir() {
+    m_fil->wait();
+    m_fil->deleteLater();
+    m_fil = nullptr;
+    const std::unique_ptr<EnCours> fini = std::move(m_enCours);
+    if (fini->verification) {
+        emit verifiee(fini->etat, fini->detail);
+        return;
+    }
+    const bool rouverte = RouvrirBaseCourante();
+    emit terminee(fini->resultat, fini->detail, rouverte);
 }

@@ -19,8 +19,9 @@ namespace store {
 
 namespace {
 
-int& attente() {
-    static int ms = 5000;
+// Read by the threads that restore, back up or import on connections of their own.
+std::atomic<int>& attente() {
+    static std::atomic<int> ms = 5000;
     return ms;
 }
 
@@ -191,7 +192,7 @@ QSqlDatabase ouvrirConnexion(const QString& chemin, const QString& nomConnexion,
     fermerBase(nomConnexion);
     if (nomConnexion == QLatin1String(kConnexionPrincipale))
         s_ecritureHorsPrincipale = false;
-    QString options = QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(attente());
+    QString options = QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(attente().load());
     if (acces == Acces::LectureSeule)
         options += QStringLiteral(";QSQLITE_OPEN_READONLY");
     // SQLite would create a missing file readable by everyone; its journals take the file's mode.

@@ -247,6 +247,8 @@ IssueCopie copierBase(const Emplacement& source, const Emplacement& cible, QStri
             raison = arrivee.lastError().text();
         else
             issue = copierLignes(depart, arrivee, &raison);
+        if (issue == IssueCopie::Reussie)
+            dialecte::rafraichirStatistiques(arrivee);
     }
     if (issue == IssueCopie::Reussie)
         return issue;

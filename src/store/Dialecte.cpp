@@ -186,6 +186,12 @@ void reglerAttente(const QSqlDatabase& db, int attenteMs) {
         executerBrut(db, QStringLiteral("PRAGMA busy_timeout = %1").arg(qMax(0, attenteMs)));
 }
 
+void rafraichirStatistiques(const QSqlDatabase& db) {
+    // A table the user may not analyse is passed over with a warning, not refused.
+    if (estServeur(db) && db.isOpen())
+        executerBrut(db, QStringLiteral("ANALYZE"));
+}
+
 void reglerSession(const QSqlDatabase& db, int attenteMs, bool lectureSeule) {
     if (!estServeur(db) || !db.isOpen())
         return;

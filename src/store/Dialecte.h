@@ -61,4 +61,10 @@ void reglerAttente(const QSqlDatabase& db, int attenteMs);
 // read-only when asked.
 void reglerSession(const QSqlDatabase& db, int attenteMs, bool lectureSeule);
 
+// After rows were written in bulk (a copy, a restore): the server gathers its statistics of the
+// tables now rather than at its next automatic pass, so that its plans fit the rows at once
+// (without them the first rows of the key search are read by sorting every key). Nothing on
+// SQLite, whose plans do not depend on such statistics here.
+void rafraichirStatistiques(const QSqlDatabase& db);
+
 } // namespace store::dialecte

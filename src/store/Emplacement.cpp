@@ -60,13 +60,17 @@ QString Emplacement::optionsConnexion() const {
         options << QStringLiteral("service=") + entreApostrophes(service);
     if (!sslMode.isEmpty())
         options << QStringLiteral("sslmode=") + entreApostrophes(sslMode);
-    // A server that does not answer is reported instead of leaving the program waiting: at the
-    // connection, and on a connection already open (keepalives find a silent server while the
-    // program waits for an answer; unacknowledged data ends the connection after 15 s).
-    options << QStringLiteral("connect_timeout=10") << QStringLiteral("keepalives=1")
-            << QStringLiteral("keepalives_idle=10") << QStringLiteral("keepalives_interval=5")
-            << QStringLiteral("keepalives_count=3") << QStringLiteral("tcp_user_timeout=15000");
+    options << delaisConnexion();
     return options.join(QLatin1Char(';'));
+}
+
+QStringList Emplacement::delaisConnexion() {
+    // At the connection, and on a connection already open: keepalives find a silent server
+    // while the program waits for an answer, and data it does not acknowledge ends the
+    // connection after 15 s.
+    return {QStringLiteral("connect_timeout=10"), QStringLiteral("keepalives=1"),
+            QStringLiteral("keepalives_idle=10"), QStringLiteral("keepalives_interval=5"),
+            QStringLiteral("keepalives_count=3"), QStringLiteral("tcp_user_timeout=15000")};
 }
 
 QString Emplacement::description() const {

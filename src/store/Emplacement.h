@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 namespace store {
 
@@ -28,9 +29,14 @@ struct Emplacement {
     // `?port=`, `?user=`, `?service=` as well), anything else a file path.
     static Emplacement depuisArgument(const QString& argument);
     bool estServeur() const { return type == Type::PostgreSQL; }
-    // The connection parameters other than host, port, database and user, as the client library
-    // reads them ("service='x' sslmode='require'"), each value quoted.
+    // The connection parameters other than host, port, database and user, as Qt's driver hands
+    // them to the client library ("service='x';sslmode='require';connect_timeout=10;..."), each
+    // value quoted.
     QString optionsConnexion() const;
+    // The bounds every connection to a server gets, the program's and its tools' alike
+    // ("connect_timeout=10", keepalives, ...): a server that does not answer is reported instead
+    // of leaving the program waiting.
+    static QStringList delaisConnexion();
     // "server:port/database" for messages; the file's path for SQLite.
     QString description() const;
     // The user the client library connects as: the one named, else the service's or the

@@ -105,7 +105,7 @@ bool memeFichier(const QString& a, const QString& b) {
 // Copies every page of `source` into `destination` in one write transaction of the destination,
 // retrying while other connections hold locks on it, for at most `attenteMs`.
 Restauration copierEnLigne(const QSqlDatabase& source, const QSqlDatabase& destination,
-                           int attenteMs) {
+                           int attenteMs, SuiviRestauration* suivi) {
     sqlite3* depart = poigneeSqlite(source);
     sqlite3* arrivee = poigneeSqlite(destination);
     if (!depart || !arrivee)
@@ -122,8 +122,12 @@ Restauration copierEnLigne(const QSqlDatabase& source, const QSqlDatabase& desti
         if ((resultat != SQLITE_BUSY && resultat != SQLITE_LOCKED) ||
             attente.elapsed() >= attenteMs)
             break;
+        if (suivi)
+            suivi->attend = true;
         QThread::msleep(20);
     }
+    if (suivi)
+        suivi->attend = false;
     // Unfinished, the destination's transaction is rolled back: the database stays as it was.
     sqlite3_backup_finish(copie);
     if (resultat == SQLITE_DONE)
@@ -202,7 +206,7 @@ bool baseRestaurable(const QString& source, const QString& motDePasse) {
 }
 
 Restauration restaurerBase(const QString& source, const QString& cheminBase,
-                           const QString& motDePasse, int attenteMs) {
+                           const QString& motDePasse, int attenteMs, SuiviRestauration* suivi) {
     if (!baseRestaurable(source, motDePasse))
         return Restauration::SourceRefusee;
     // The database already holds exactly that content.
@@ -215,7 +219,7 @@ Restauration restaurerBase(const QString& source, const QString& cheminBase,
         const QSqlDatabase arrivee =
             ouvrirConnexion(cheminBase, kConnexionDestination, Acces::Creation, motDePasse);
         if (depart.isOpen() && arrivee.isOpen())
-            resultat = copierEnLigne(depart, arrivee, attenteMs);
+            resultat = copierEnLigne(depart, arrivee, attenteMs, suivi);
     }
     fermerBase(kConnexionSource);
     fermerBase(kConnexionDestination);
@@ -248,10 +252,10 @@ bool baseRestaurable(const QString& source, const Emplacement& emplacement,
 }
 
 Restauration restaurerBase(const QString& source, const Emplacement& emplacement,
-                           const QString& motDePasse, QString* detail) {
+                           const QString& motDePasse, QString* detail, SuiviRestauration* suivi) {
     if (emplacement.estServeur())
-        return restaurerDump(source, emplacement, detail);
-    return restaurerBase(source, emplacement.chemin, motDePasse);
+        return restaurerDump(source, emplacement, detail, suivi);
+    return restaurerBase(source, emplacement.chemin, motDePasse, attenteVerrou(), suivi);
 }
 
 } // namespace store

@@ -7,6 +7,8 @@
 #include <QString>
 #include <QTemporaryFile>
 
+#include <atomic>
+
 namespace store {
 
 // Writes a consistent copy of the database open as `db` (the file `cheminBase`) to `cible`,
@@ -29,13 +31,21 @@ enum class Restauration {
     Echec,         // the engine refused the copy (full disk, ...); the database is unchanged
 };
 
+// What a restore under way is doing, written by the thread that restores and read by another.
+struct SuiviRestauration {
+    // The restore waits for another desk's transaction to end (for at most the lock wait).
+    std::atomic<bool> attend{false};
+};
+
 // Replaces the content of the database file `cheminBase` by that of the backup `source`, through
 // the engine's online backup: the copy takes the database's write lock, waits up to `attenteMs`
 // for other programs' transactions to end, and is written in one transaction. Another program
 // with the file open then reads the restored data; the file is never replaced under it. The
-// caller closes its own connections to `cheminBase` first.
+// caller closes its own connections to `cheminBase` first. Every connection it uses is its own,
+// made on the calling thread: it may run on a thread of its own.
 Restauration restaurerBase(const QString& source, const QString& cheminBase,
-                           const QString& motDePasse, int attenteMs = attenteVerrou());
+                           const QString& motDePasse, int attenteMs = attenteVerrou(),
+                           SuiviRestauration* suivi = nullptr);
 
 // The same for any database, the file or the server's that `emplacement` names (open as `db` when
 // a file). A server's backup is the server tool's custom-format dump, written beside `cible`
@@ -50,9 +60,11 @@ EtatBase etatSauvegarde(const QString& source, const Emplacement& emplacement,
 bool baseRestaurable(const QString& source, const Emplacement& emplacement,
                      const QString& motDePasse, QString* detail = nullptr);
 // Replaces the content of `emplacement` by the backup `source`; on a server, in one transaction
-// of the server, so that a restore that fails leaves the database as it was.
+// of the server, so that a restore that fails leaves the database as it was. Either store waits
+// for other desks' transactions for at most the lock wait, then answers `BaseOccupee`.
 Restauration restaurerBase(const QString& source, const Emplacement& emplacement,
-                           const QString& motDePasse, QString* detail = nullptr);
+                           const QString& motDePasse, QString* detail = nullptr,
+                           SuiviRestauration* suivi = nullptr);
 
 // Removes, from `dossier`, temporary copies and their journals of this program's own naming that
 // no running copy owns any more: those of a process of this computer that has ended, and any

@@ -56,8 +56,6 @@ QProcessEnvironment environnement(const Emplacement& e) {
     mettre("PGUSER", e.utilisateur);
     mettre("PGSERVICE", e.service);
     mettre("PGSSLMODE", e.sslMode);
-    // A server that does not answer is reported instead of leaving the program waiting.
-    env.insert(QStringLiteral("PGCONNECT_TIMEOUT"), QStringLiteral("10"));
     return env;
 }
 
@@ -213,15 +211,18 @@ bool lignesDesCopies(const QByteArray& script, QMap<QString, qint64>* lignes, QS
     return false;
 }
 
-// The database pg_restore writes into, as a connection string with the name quoted (a bare
-// argument holding "=" would be read as one); the rest comes from the environment.
+// The database a tool connects to, as a connection string: the program's bounds on a server that
+// does not answer, and the name quoted (a bare argument holding "=" would be read as one); the
+// rest comes from the environment.
 QString baseCible(const Emplacement& e) {
+    QStringList parametres = Emplacement::delaisConnexion();
     QString nom = e.nomBase;
-    if (nom.isEmpty())
-        return QStringLiteral("connect_timeout=10");
-    nom.replace(QLatin1Char('\\'), QStringLiteral("\\\\"));
-    nom.replace(QLatin1Char('\''), QStringLiteral("\\'"));
-    return QStringLiteral("connect_timeout=10 dbname='%1'").arg(nom);
+    if (!nom.isEmpty()) {
+        nom.replace(QLatin1Char('\\'), QStringLiteral("\\\\"));
+        nom.replace(QLatin1Char('\''), QStringLiteral("\\'"));
+        parametres << QStringLiteral("dbname='%1'").arg(nom);
+    }
+    return parametres.join(QLatin1Char(' '));
 }
 
 } // namespace
@@ -229,7 +230,8 @@ QString baseCible(const Emplacement& e) {
 bool ecrireDump(const Emplacement& emplacement, const QString& fichier, QString* detail,
                 const QString& instantane) {
     QStringList arguments = {QStringLiteral("--format=custom"), QStringLiteral("--file"),
-                             argumentFichier(fichier)};
+                             argumentFichier(fichier), QStringLiteral("--dbname"),
+                             baseCible(emplacement)};
     if (!instantane.isEmpty())
         arguments << QStringLiteral("--snapshot=") + instantane;
     const Sortie s = lancer(QStringLiteral("pg_dump"), arguments, environnement(emplacement));
@@ -282,11 +284,18 @@ namespace {
 // their lock wait) instead of meeting its table locks half-way and deadlocking.
 class VerrouSite {
 public:
-    explicit VerrouSite(const Emplacement& e)
+    VerrouSite(const Emplacement& e, SuiviRestauration* suivi)
         : m_db(ouvrirConnexion(e, QString::fromLatin1(kConnexionVerrou), Acces::LectureEcriture)) {
         QSqlQuery q(m_db);
-        m_pris = m_db.isOpen() &&
-                 q.exec(QStringLiteral("SELECT pg_advisory_lock(%1)").arg(schema::kApplicationId));
+        m_pris = m_db.isOpen() && prendreSansAttendre(q);
+        if (!m_pris && m_db.isOpen()) {
+            if (suivi)
+                suivi->attend = true;
+            m_pris =
+                q.exec(QStringLiteral("SELECT pg_advisory_lock(%1)").arg(schema::kApplicationId));
+            if (suivi)
+                suivi->attend = false;
+        }
         if (!m_pris) {
             const QSqlError erreur = m_db.isOpen() ? q.lastError() : m_db.lastError();
             m_erreur = erreur.text();
@@ -309,6 +318,12 @@ public:
     QString erreur() const { return m_erreur; }
 
 private:
+    static bool prendreSansAttendre(QSqlQuery& q) {
+        return q.exec(
+                   QStringLiteral("SELECT pg_try_advisory_lock(%1)").arg(schema::kApplicationId)) &&
+               q.next() && q.value(0).toBool();
+    }
+
     static constexpr const char* kConnexionVerrou = "portiva-restauration-verrou";
     QSqlDatabase m_db;
     bool m_pris = false;
@@ -319,10 +334,11 @@ private:
 // once it has waited for another session's lock for `attenteMs`, its statement is cancelled.
 class GardeAttente {
 public:
-    GardeAttente(QSqlDatabase& db, const QString& nomOutil, int attenteMs)
+    GardeAttente(QSqlDatabase& db, const QString& nomOutil, int attenteMs, SuiviRestauration* suivi)
         : m_db(db)
         , m_nomOutil(nomOutil)
-        , m_attenteMs(attenteMs) {}
+        , m_attenteMs(attenteMs)
+        , m_suivi(suivi) {}
     void surveiller() {
         if (m_annulee)
             return;
@@ -330,7 +346,10 @@ public:
         q.prepare(QStringLiteral("SELECT pid FROM pg_stat_activity WHERE application_name = ? "
                                  "AND wait_event_type = 'Lock'"));
         q.addBindValue(m_nomOutil);
-        if (!q.exec() || !q.next()) {
+        const bool attend = q.exec() && q.next();
+        if (m_suivi)
+            m_suivi->attend = attend;
+        if (!attend) {
             m_attente.invalidate();
             return;
         }
@@ -351,17 +370,18 @@ private:
     QSqlDatabase& m_db;
     QString m_nomOutil;
     int m_attenteMs;
+    SuiviRestauration* m_suivi;
     QElapsedTimer m_attente;
     bool m_annulee = false;
 };
 } // namespace
 
-Restauration restaurerDump(const QString& fichier, const Emplacement& emplacement,
-                           QString* detail) {
+Restauration restaurerDump(const QString& fichier, const Emplacement& emplacement, QString* detail,
+                           SuiviRestauration* suivi) {
     if (!dumpRestaurable(fichier, detail))
         return Restauration::SourceRefusee;
     // The site lock first, waited for as long as any statement waits for a lock.
-    VerrouSite verrou(emplacement);
+    VerrouSite verrou(emplacement, suivi);
     if (!verrou.pris()) {
         dire(detail, verrou.erreur());
         return verrou.occupe() ? Restauration::BaseOccupee : Restauration::Echec;
@@ -376,7 +396,7 @@ Restauration restaurerDump(const QString& fichier, const Emplacement& emplacemen
         QStringLiteral("portiva-restauration-%1").arg(QCoreApplication::applicationPid());
     QProcessEnvironment env = environnement(emplacement);
     env.insert(QStringLiteral("PGAPPNAME"), nomOutil);
-    GardeAttente garde(verrou.db(), nomOutil, attenteVerrou());
+    GardeAttente garde(verrou.db(), nomOutil, attenteVerrou(), suivi);
     const Sortie s =
         lancer(QStringLiteral("pg_restore"),
                {QStringLiteral("--single-transaction"), QStringLiteral("--exit-on-error"),
@@ -384,8 +404,12 @@ Restauration restaurerDump(const QString& fichier, const Emplacement& emplacemen
                 QStringLiteral("--no-owner"), QStringLiteral("--no-privileges"),
                 QStringLiteral("--dbname"), baseCible(emplacement), argumentFichier(fichier)},
                env, [&garde] { garde.surveiller(); });
-    if (s.ok)
+    if (suivi)
+        suivi->attend = false;
+    if (s.ok) {
+        dialecte::rafraichirStatistiques(verrou.db());
         return Restauration::Reussie;
+    }
     dire(detail, s.erreurs);
     return garde.annulee() ? Restauration::BaseOccupee : Restauration::Echec;
 }

@@ -12,6 +12,7 @@
 namespace store {
 
 enum class Restauration;
+struct SuiviRestauration;
 
 // Writes a custom-format dump of the database `emplacement` to the file `fichier` (created or
 // truncated). `detail` takes the tool's own words when it fails. With `instantane`, the dump reads
@@ -29,8 +30,11 @@ bool compterLignesDump(const QString& fichier, QMap<QString, qint64>* lignes, QS
 bool dumpRestaurable(const QString& fichier, QString* detail);
 
 // Replaces the content of the database `emplacement` by the dump `fichier`, in one transaction of
-// the server: a dump that fails half-way leaves the database as it was. `detail` takes the
-// tool's words.
-Restauration restaurerDump(const QString& fichier, const Emplacement& emplacement, QString* detail);
+// the server: a dump that fails half-way leaves the database as it was. It holds the program's
+// site lock meanwhile, so that other desks' writing transactions wait for it, and gives up
+// (`BaseOccupee`) once it has waited for another desk as long as a statement waits for a lock.
+// `detail` takes the tool's words; `suivi`, when given, says while it waits.
+Restauration restaurerDump(const QString& fichier, const Emplacement& emplacement, QString* detail,
+                           SuiviRestauration* suivi = nullptr);
 
 } // namespace store

@@ -304,30 +304,44 @@ bool admissible(const QSqlDatabase& db, const Marque& m, int versionCible) {
 bool aJour(const Marque& m, int versionCible) {
     return m.application == kApplicationId && m.version == versionCible;
 }
-} // namespace
 
-bool mettreAJour(const QSqlDatabase& db, int versionCible) {
+enum class MiseAJour { Faite, Refusee, Occupee };
+
+// The upgrade, saying why it was not done: `Refusee` for another program's database, a newer
+// version, or a step the engine refused; `Occupee` when another program kept the write lock (the
+// site lock on a server) for the whole wait, the engine's words in `pourquoi`.
+MiseAJour mettreAJourSous(const QSqlDatabase& db, int versionCible, QString* pourquoi) {
     // A database already at the target is only read: checking it writes nothing into it.
     const Marque avant = marque(db);
     if (aJour(avant, versionCible))
-        return true;
+        return MiseAJour::Faite;
     if (!admissible(db, avant, versionCible))
-        return false;
+        return MiseAJour::Refusee;
     // The write lock first, then the mark read again: another program that made or upgraded the
     // same database meanwhile has finished, and its work is found instead of being done twice.
     Transaction transaction(db, Transaction::Verrou::Ecriture);
-    if (!transaction.active())
-        return false;
+    if (!transaction.active()) {
+        *pourquoi = transaction.erreur();
+        return MiseAJour::Occupee;
+    }
     const Marque m = marque(db);
     if (aJour(m, versionCible))
-        return true;
+        return MiseAJour::Faite;
     if (!admissible(db, m, versionCible))
-        return false;
+        return MiseAJour::Refusee;
     for (int version = m.version; version < versionCible; ++version) {
         if (!kEtapes[version](db))
-            return false;
+            return MiseAJour::Refusee;
     }
-    return dialecte::ecrireMarque(db, kApplicationId, versionCible) && transaction.valider();
+    return dialecte::ecrireMarque(db, kApplicationId, versionCible) && transaction.valider()
+               ? MiseAJour::Faite
+               : MiseAJour::Refusee;
+}
+} // namespace
+
+bool mettreAJour(const QSqlDatabase& db, int versionCible) {
+    QString pourquoi;
+    return mettreAJourSous(db, versionCible, &pourquoi) == MiseAJour::Faite;
 }
 
 Diagnostic creerOuMettreAJour(const Emplacement& emplacement, QString* erreur) {
@@ -338,7 +352,14 @@ Diagnostic creerOuMettreAJour(const Emplacement& emplacement, QString* erreur) {
         // full integrity check before anything is written into it.
         const QSqlDatabase db = ouvrirConnexion(emplacement, connexion, Acces::Creation);
         d = diagnostiquer(db, Verification::Complete, false);
-        if (d && !mettreAJour(db)) {
+        QString pourquoi;
+        const MiseAJour faite = d ? mettreAJourSous(db, kVersion, &pourquoi) : MiseAJour::Faite;
+        if (faite == MiseAJour::Occupee) {
+            // Another program creating or upgrading the same database, or a desk writing in it,
+            // held the lock for the whole wait: nothing has been changed, and it may be tried
+            // again.
+            d = {EtatBase::Verrouillee, pourquoi};
+        } else if (faite == MiseAJour::Refusee) {
             // Not one of ours, or a newer version: nothing has been changed.
             const Marque m = marque(db);
             const bool plusRecente = m.application == kApplicationId && m.version > kVersion;

@@ -29,6 +29,8 @@
 #include <QTableView>
 #include <QTest>
 
+#include <algorithm>
+
 namespace {
 
 // Stands for the single key screen: notes the key it was opened on and goes back as its "Retour"
@@ -77,6 +79,7 @@ private slots:
     void filtresChoisisPendantLaLecture();
     void ecranQuittePendantLaLecture_data();
     void ecranQuittePendantLaLecture();
+    void nombreAuMoinsPuisExact();
     void suiteIllisibleAnnoncee();
     void lireLaCle_data();
     void lireLaCle();
@@ -437,9 +440,11 @@ void TestPTV0012::premieresLignesPuisLaSuite() {
     QFETCH(bool, suite);
     rouvrir({lignes, 0});
 
-    // Before the rest is read: the number of every key, and the first rows as they will stay.
+    // Before the rest is read: how many keys there are at least (the count stops past the keys
+    // read at once, none here), and the first rows as they will stay.
     QCOMPARE(recherche()->lectureEnCours(), suite);
-    QCOMPARE(champ("TxtResult")->text(), QStringLiteral("12"));
+    QCOMPARE(champ("TxtResult")->text(),
+             suite ? QStringLiteral("au moins %1").arg(qMax(1, premieres)) : QStringLiteral("12"));
     QCOMPARE(colonneGrille(3), kToutesLesSeries.first(premieres));
     const QStringList residences = colonneGrille(0);
     const QStringList apparts = colonneGrille(2);
@@ -477,11 +482,13 @@ void TestPTV0012::filtresChoisisPendantLaLecture() {
     rouvrir({3, 0});
     QVERIFY(recherche()->lectureEnCours());
 
+    const QString avant = champ("TxtResult")->text();
+    QCOMPARE(avant, QStringLiteral("au moins 2"));
     if (!residence.isEmpty())
         choisir("CmbRes", residence);
     champ("TxtAppart")->setText(appart);
     // The filters wait for the whole list rather than narrowing its first rows.
-    QCOMPARE(champ("TxtResult")->text(), QStringLiteral("12"));
+    QCOMPARE(champ("TxtResult")->text(), avant);
 
     QTRY_VERIFY(!recherche()->lectureEnCours());
     QCOMPARE(colonneGrille(3), series);
@@ -505,7 +512,7 @@ void TestPTV0012::ecranQuittePendantLaLecture() {
             "SELECT IDAPPART, 'B' || CAST(1000000 + i AS TEXT) FROM Cles, n WHERE ID = ?"),
         {m_cleAtelier}));
     rouvrir({3, 0, 0});
-    QCOMPARE(champ("TxtResult")->text(), QStringLiteral("912"));
+    QCOMPARE(champ("TxtResult")->text(), QStringLiteral("au moins 2"));
     QCoreApplication::processEvents();
     QVERIFY(recherche()->lectureEnCours());
 
@@ -522,6 +529,38 @@ void TestPTV0012::ecranQuittePendantLaLecture() {
     QVERIFY(store::executer(QStringLiteral("DROP TABLE Cles")));
     QTest::qWait(50);
     QVERIFY(m_env->dialogues.messages.isEmpty());
+}
+
+// Past the keys read at once, the opening counts no further: the number shown is a lower bound
+// ("au moins N") that grows as the rest of the list comes in, never past the true number, which
+// it shows once the list is whole; the keys of the other manager are never counted.
+void TestPTV0012::nombreAuMoinsPuisExact() {
+    QVERIFY(store::executer(
+        QStringLiteral(
+            "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
+            "WHERE i < 900) INSERT INTO Cles (IDAPPART, SERIALGRAVE) "
+            "SELECT IDAPPART, 'B' || CAST(1000000 + i AS TEXT) FROM Cles, n WHERE ID = ?"),
+        {m_cleAtelier}));
+    for (const int luesDUnCoup : {0, 100, 911}) {
+        rouvrir({3, luesDUnCoup, 0});
+        QList<int> bornes;
+        const QString prefixe = QStringLiteral("au moins ");
+        while (recherche()->lectureEnCours()) {
+            const QString texte = champ("TxtResult")->text();
+            QVERIFY2(texte.startsWith(prefixe), qPrintable(texte));
+            bornes << texte.mid(prefixe.size()).toInt();
+            QCoreApplication::processEvents();
+        }
+        QVERIFY(bornes.size() > 1);
+        QVERIFY(bornes.first() >= qMin(luesDUnCoup + 1, 912));
+        QVERIFY(std::is_sorted(bornes.cbegin(), bornes.cend()));
+        QVERIFY(bornes.last() <= 912);
+        QCOMPARE(champ("TxtResult")->text(), QStringLiteral("912"));
+    }
+    // Just enough keys to be read at once: the number is exact from the start.
+    rouvrir({3, 912, 0});
+    QVERIFY(!recherche()->lectureEnCours());
+    QCOMPARE(champ("TxtResult")->text(), QStringLiteral("912"));
 }
 
 void TestPTV0012::suiteIllisibleAnnoncee() {

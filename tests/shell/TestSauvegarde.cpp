@@ -72,8 +72,10 @@ private slots:
 
 private:
     void choisir(const char* action, const QString& chemin);
+    // Presses Valider and waits for a restore it started to end (it runs on its own thread).
     void valider() {
         QTest::mouseClick(m_ecran->findChild<QPushButton*>("CmdValider"), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(!m_ecran->restaurationEnCours(), 60000);
     }
     QLineEdit* chemin() { return m_ecran->findChild<QLineEdit*>("TxtFichSauvRest"); }
     QRadioButton* option(const char* nom) { return m_ecran->findChild<QRadioButton*>(nom); }

@@ -17,8 +17,10 @@
 #include <QRadioButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimeZone>
 
 namespace sv = store::sauvegardes;
+using Lignes = QMap<QString, qint64>;
 
 class TestSauvegardeAuto : public QObject {
     Q_OBJECT
@@ -35,6 +37,8 @@ private slots:
     void demarrageSurBaseAbimeeOffreLaRestauration();
     void demarrageSansSauvegardeDitCommeAvant();
     void ecranDeSauvegardeListeEtRestaureLesAutomatiques();
+    void descriptionDUneSauvegarde_data();
+    void descriptionDUneSauvegarde();
 
 private:
     QString dossierParDefaut() const { return m_env->chemin(QStringLiteral("Sauvegardes")); }
@@ -264,9 +268,33 @@ void TestSauvegardeAuto::ecranDeSauvegardeListeEtRestaureLesAutomatiques() {
              liste->item(0)->data(Qt::UserRole).toString());
     m_env->dialogues.reponses.enqueue(Reponse::Ok);
     QTest::mouseClick(ecran.findChild<QPushButton*>(QStringLiteral("CmdValider")), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(!ecran.restaurationEnCours(), 60000);
     QCOMPARE(m_env->dialogues.textes().last(),
              QStringLiteral("La base de données a été restaurée avec succès !"));
     QCOMPARE(residences(), qint64(2));
+}
+
+void TestSauvegardeAuto::descriptionDUneSauvegarde_data() {
+    QTest::addColumn<Lignes>("lignes");
+    QTest::addColumn<QString>("texte");
+    QTest::newRow("une ligne") << Lignes{{"portivabase", 1}} << " - 1 ligne - ";
+    QTest::newRow("deux lignes dans deux tables")
+        << Lignes{{"portivabase", 1}, {"residence", 1}} << " - 2 lignes - ";
+    QTest::newRow("milliers") << Lignes{{"cles", 93000}, {"residence", 412}}
+                              << QString::fromUtf8(" - 93\u202f412 lignes - ");
+}
+
+void TestSauvegardeAuto::descriptionDUneSauvegarde() {
+    QFETCH(Lignes, lignes);
+    QFETCH(QString, texte);
+    sv::Sauvegarde s;
+    s.manifeste.moment = QDateTime(QDate(2026, 12, 13), QTime(9, 14), QTimeZone::utc());
+    s.manifeste.lignes = lignes;
+    s.manifeste.taille = 18'200'000;
+    const QString description = decrireSauvegarde(s);
+    QVERIFY2(description.startsWith(s.manifeste.moment.toLocalTime().toString("dd/MM/yyyy HH:mm")),
+             qPrintable(description));
+    QVERIFY2(description.contains(texte), qPrintable(description));
 }
 
 QTEST_MAIN(TestSauvegardeAuto)

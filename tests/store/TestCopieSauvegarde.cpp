@@ -18,6 +18,9 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QTest>
+#include <QThread>
+
+#include <atomic>
 
 using store::Emplacement;
 
@@ -122,6 +125,23 @@ void executerSur(const Emplacement& e, const QStringList& sql) {
     store::fermerBase(kAutre);
 }
 
+// Whether the server holds statistics of the keys' table (only ANALYZE gathers them); true on a
+// file, which has no such thing to gather.
+bool statistiquesDesCles(const Emplacement& e) {
+    if (!e.estServeur())
+        return true;
+    qint64 colonnes = 0;
+    {
+        const QSqlDatabase db = store::ouvrirConnexion(e, kAutre, store::Acces::LectureSeule);
+        QSqlQuery q(db);
+        if (q.exec(QStringLiteral("SELECT count(*) FROM pg_stats WHERE tablename = 'cles'")) &&
+            q.next())
+            colonnes = q.value(0).toLongLong();
+    }
+    store::fermerBase(kAutre);
+    return colonnes > 0;
+}
+
 void marquer(const Emplacement& e, int application, int version) {
     {
         const QSqlDatabase db = store::ouvrirConnexion(e, kAutre, store::Acces::LectureEcriture);
@@ -144,6 +164,7 @@ private slots:
     void restaurationRefuseeLaisseLaBase();
     void restaurationAttendUnAutrePostePuisRenonce_data();
     void restaurationAttendUnAutrePostePuisRenonce();
+    void restaurationsPendantLesSuppressionsDUnAutrePoste();
     void copieAllerRetourGardeLignesEtIdentifiants();
     void copieRefuseeSansRienEcrire_data();
     void copieRefuseeSansRienEcrire();
@@ -205,6 +226,8 @@ void TestCopieSauvegarde::sauvegarderPuisRestaurer() {
     QString detail;
     QCOMPARE(store::restaurerBase(copie, principale(), {}, &detail), store::Restauration::Reussie);
     QCOMPARE(contenu(principale()), avant);
+    // The server's plans fit the restored rows at once.
+    QVERIFY(statistiquesDesCles(principale()));
     // The restored database is one the program opens, and its counters were restored with it.
     QVERIFY(store::ouvrirBase(principale(), {}));
     QCOMPARE(prochaineCle(principale()), 3);
@@ -276,6 +299,87 @@ void TestCopieSauvegarde::restaurationAttendUnAutrePostePuisRenonce() {
     QVERIFY(contenu(principale()) != avant);
 }
 
+// Another desk deletes residences with their stairwells, apartments and keys, one writing
+// transaction after another, while the database is restored several times: each of its
+// transactions waits for the restore that holds the site lock, and none meets the restore's
+// table locks half-way (a deadlock that the server would end by failing one of them).
+void TestCopieSauvegarde::restaurationsPendantLesSuppressionsDUnAutrePoste() {
+    remplir(principale());
+    const QString saine = sauvegarder(QStringLiteral("saine"));
+    QVERIFY(!saine.isEmpty());
+    std::atomic<bool> fin{false};
+    std::atomic<int> suppressions{0};
+    QStringList erreurs;
+    const Emplacement lieu = principale();
+    QThread* poste = QThread::create([&] {
+        const QString nom = QStringLiteral("poste-suppressions");
+        {
+            QSqlDatabase db = store::ouvrirConnexion(lieu, nom, store::Acces::LectureEcriture);
+            const auto executer = [&db](const QString& sql, const QVariantList& valeurs) {
+                QSqlQuery q(db);
+                q.prepare(sql);
+                for (const QVariant& v : valeurs)
+                    q.addBindValue(v);
+                return q.exec() ? QString() : q.lastError().text();
+            };
+            while (!fin) {
+                QString erreur;
+                if (store::dialecte::commencerEcriture(db, &erreur)) {
+                    const qint32 res = store::inserer(QStringLiteral("Residence"),
+                                                      {{QStringLiteral("NOM"), "R"}}, db);
+                    const qint32 cage = store::inserer(QStringLiteral("Cage"),
+                                                       {{QStringLiteral("IDRES"), res}}, db);
+                    const qint32 appart = store::inserer(QStringLiteral("Appart"),
+                                                         {{QStringLiteral("IDCAGE"), cage}}, db);
+                    store::inserer(QStringLiteral("Cles"), {{QStringLiteral("IDAPPART"), appart}},
+                                   db);
+                    // The order of the residence deletion: keys, apartments, stairwells, the
+                    // residence itself, each as long as on a large site, then its journal row.
+                    for (const QString& sql :
+                         {QStringLiteral("DELETE FROM Cles WHERE IDAPPART IN (SELECT ID FROM "
+                                         "Appart WHERE IDCAGE IN (SELECT ID FROM Cage WHERE "
+                                         "IDRES = ?))"),
+                          QStringLiteral("DELETE FROM Appart WHERE IDCAGE IN (SELECT ID FROM "
+                                         "Cage WHERE IDRES = ?)"),
+                          QStringLiteral("DELETE FROM Cage WHERE IDRES = ?"),
+                          QStringLiteral("DELETE FROM Residence WHERE ID = ?"),
+                          QStringLiteral("INSERT INTO JournalModifs (ACTION, IDRES) VALUES "
+                                         "('SUPPRESSION', ?)")}) {
+                        if (erreur.isEmpty())
+                            erreur = executer(sql, {res});
+                        QThread::msleep(20);
+                    }
+                    if (erreur.isEmpty() && !db.commit())
+                        erreur = db.lastError().text();
+                    if (!erreur.isEmpty())
+                        db.rollback();
+                }
+                if (erreur.isEmpty())
+                    ++suppressions;
+                else
+                    erreurs << erreur;
+                // A person's pace, leaving the file's write lock free between two deletions.
+                QThread::msleep(5);
+            }
+        }
+        store::fermerBase(nom);
+    });
+    poste->start();
+    QTRY_VERIFY(suppressions > 0);
+    for (int tour = 0; tour < 3; ++tour) {
+        QString detail;
+        QVERIFY2(store::restaurerBase(saine, principale(), {}, &detail) ==
+                     store::Restauration::Reussie,
+                 qPrintable(detail));
+        const int avant = suppressions;
+        QTRY_VERIFY(suppressions > avant);
+    }
+    fin = true;
+    poste->wait();
+    delete poste;
+    QVERIFY2(erreurs.isEmpty(), qPrintable(erreurs.join(QLatin1Char('\n'))));
+}
+
 void TestCopieSauvegarde::restaurationRefuseeLaisseLaBase() {
     QFETCH(QString, genre);
     QFETCH(bool, lisible);
@@ -335,9 +439,11 @@ void TestCopieSauvegarde::copieAllerRetourGardeLignesEtIdentifiants() {
     QCOMPARE(lignes.value(QStringLiteral("Cles")).size(), 1);
 
     QString erreur;
+    QVERIFY(!principale().estServeur() || !statistiquesDesCles(principale()));
     QVERIFY2(store::copierBase(depart, principale(), &erreur) == store::IssueCopie::Reussie,
              qPrintable(erreur));
     QCOMPARE(contenu(principale()), lignes);
+    QVERIFY(statistiquesDesCles(principale()));
     const Emplacement retour = Emplacement::fichier(fichier(QStringLiteral("retour.mdb")));
     QVERIFY2(store::copierBase(principale(), retour, &erreur) == store::IssueCopie::Reussie,
              qPrintable(erreur));

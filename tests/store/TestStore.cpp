@@ -4,6 +4,7 @@
 #include "store/Base.h"
 #include "store/Dialecte.h"
 #include "store/Requete.h"
+#include "store/Sauvegarde.h"
 #include "store/Schema.h"
 
 #include <QFile>
@@ -12,6 +13,11 @@
 #include <QSqlRecord>
 #include <QTest>
 #include <QThread>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 using namespace store;
 
@@ -40,6 +46,9 @@ private slots:
     void baseAutreVersionOuAutreProgrammeRefusee();
     void miseAJourIdempotenteEtRefusDesAutresBases();
     void outilBaseSurServeurCreeMetAJourOuRefuse();
+    void deuxOutilsBaseEnMemeTempsSurUneBaseNeuve();
+    void outilBaseSousLeVerrouDUnAutreDitPourquoi();
+    void serveurMuetSignaleApresLeDelai();
 
 private:
     std::unique_ptr<EnvironnementTest> m_env;
@@ -256,24 +265,31 @@ void TestStore::miseAJourIdempotenteEtRefusDesAutresBases() {
 
 // portiva-base on a server: the database is its owner's to make; the tool makes the tables in it,
 // then finds it up to date, and refuses one of a newer version or a server it cannot reach.
+namespace {
+// Runs portiva-base on `base`; its exit status, and its standard output and error together.
+int lancerOutilBase(const QString& base, QString* sortie) {
+    QProcess outil;
+    outil.setProcessChannelMode(QProcess::MergedChannels);
+    outil.start(QStringLiteral(PORTIVA_APP_DIR "/portiva-base"), {base});
+    if (!outil.waitForFinished(60000))
+        return -1;
+    *sortie = QString::fromUtf8(outil.readAll());
+    return outil.exitStatus() == QProcess::NormalExit ? outil.exitCode() : -1;
+}
+
+// The database `e` as portiva-base takes it on its command line, on the server `serveur`.
+QString uri(const Emplacement& e, const QString& serveur) {
+    return QStringLiteral("postgresql:///%1?host=%2&port=%3&user=%4")
+        .arg(e.nomBase, serveur)
+        .arg(e.port)
+        .arg(e.utilisateur);
+}
+} // namespace
+
 void TestStore::outilBaseSurServeurCreeMetAJourOuRefuse() {
     if (!EnvironnementTest::surServeur())
         QSKIP("needs the PostgreSQL test server (the _pg run)");
-    const auto lancer = [](const QString& base, QString* sortie) {
-        QProcess outil;
-        outil.setProcessChannelMode(QProcess::MergedChannels);
-        outil.start(QStringLiteral(PORTIVA_APP_DIR "/portiva-base"), {base});
-        if (!outil.waitForFinished(60000))
-            return -1;
-        *sortie = QString::fromUtf8(outil.readAll());
-        return outil.exitStatus() == QProcess::NormalExit ? outil.exitCode() : -1;
-    };
-    const auto uri = [](const Emplacement& e, const QString& serveur) {
-        return QStringLiteral("postgresql:///%1?host=%2&port=%3&user=%4")
-            .arg(e.nomBase, serveur)
-            .arg(e.port)
-            .arg(e.utilisateur);
-    };
+    const auto lancer = lancerOutilBase;
     const Emplacement e = EnvironnementTest::baseServeurVide();
     QString sortie;
     QCOMPARE(lancer(uri(e, e.serveur), &sortie), 0);
@@ -288,6 +304,106 @@ void TestStore::outilBaseSurServeurCreeMetAJourOuRefuse() {
     // No server listens in the test's own folder.
     QCOMPARE(lancer(uri(e, m_env->dossier()), &sortie), 1);
     QVERIFY2(sortie.contains("cannot connect to the server"), qPrintable(sortie));
+}
+
+// Two portiva-base started at once on one new server database: the second waits for the first's
+// lock, then finds the schema it made. Several rounds, so that they meet at different moments.
+void TestStore::deuxOutilsBaseEnMemeTempsSurUneBaseNeuve() {
+    if (!EnvironnementTest::surServeur())
+        QSKIP(
+            "needs the PostgreSQL test server (the _pg run); the file's case is test_outil_base's");
+    for (int tour = 0; tour < 4; ++tour) {
+        const Emplacement e = EnvironnementTest::baseServeurVide();
+        QProcess premier;
+        QProcess second;
+        for (QProcess* outil : {&premier, &second}) {
+            outil->setProcessChannelMode(QProcess::MergedChannels);
+            outil->start(QStringLiteral(PORTIVA_APP_DIR "/portiva-base"), {uri(e, e.serveur)});
+        }
+        for (QProcess* outil : {&premier, &second}) {
+            QVERIFY(outil->waitForFinished(60000));
+            const QString sortie = QString::fromUtf8(outil->readAll());
+            QVERIFY2(outil->exitCode() == 0, qPrintable(sortie));
+        }
+        QVERIFY(ouvrirBase(e, {}));
+        fermerBase();
+    }
+}
+
+// Another program holds the write lock (a desk's transaction, another portiva-base) for the
+// whole wait: the tool says so and changes nothing, and succeeds once the lock is free.
+void TestStore::outilBaseSousLeVerrouDUnAutreDitPourquoi() {
+    const bool serveur = EnvironnementTest::surServeur();
+    const Emplacement e = serveur ? EnvironnementTest::baseServeurVide()
+                                  : Emplacement::fichier(m_env->chemin("neuve.mdb"));
+    const QString argument = serveur ? uri(e, e.serveur) : e.chemin;
+    const QString autre = QStringLiteral("autre-programme");
+    {
+        QSqlDatabase db;
+        if (serveur) {
+            db = ouvrirConnexion(e, autre, Acces::LectureEcriture);
+        } else {
+            // A plain connection of another program, on an empty file of its own making.
+            db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), autre);
+            db.setDatabaseName(e.chemin);
+            QVERIFY(db.open());
+        }
+        QString erreur;
+        QVERIFY2(dialecte::commencerEcriture(db, &erreur), qPrintable(erreur));
+        QString sortie;
+        QCOMPARE(lancerOutilBase(argument, &sortie), 1);
+        QVERIFY2(sortie.contains("locked by another program for the whole wait") &&
+                     !sortie.contains("not a database of this program"),
+                 qPrintable(sortie));
+        QVERIFY(db.rollback());
+    }
+    fermerBase(autre);
+    QVERIFY(!ouvrirBase(e, {}));
+    QString sortie;
+    QCOMPARE(lancerOutilBase(argument, &sortie), 0);
+    QVERIFY(ouvrirBase(e, {}));
+}
+
+// A server that takes the connection but never answers: the program's connection and the
+// backup tool's are given up after the connect timeout, with the client library's words, instead
+// of waiting for ever.
+void TestStore::serveurMuetSignaleApresLeDelai() {
+    if (!EnvironnementTest::surServeur())
+        QSKIP("needs the server's client tools and driver (the _pg run)");
+    // A socket that listens but never accepts: the system completes the connection, nothing more.
+    const int muet = ::socket(AF_INET, SOCK_STREAM, 0);
+    QVERIFY(muet >= 0);
+    sockaddr_in adresse{};
+    adresse.sin_family = AF_INET;
+    adresse.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t longueur = sizeof adresse;
+    QVERIFY(::bind(muet, reinterpret_cast<sockaddr*>(&adresse), longueur) == 0);
+    QVERIFY(::listen(muet, 8) == 0);
+    QVERIFY(::getsockname(muet, reinterpret_cast<sockaddr*>(&adresse), &longueur) == 0);
+    Emplacement e;
+    e.type = Emplacement::Type::PostgreSQL;
+    e.serveur = QStringLiteral("127.0.0.1");
+    e.port = ntohs(adresse.sin_port);
+    e.nomBase = QStringLiteral("aucune");
+    e.utilisateur = QStringLiteral("personne");
+
+    // The backup tool, on a thread of its own, meets the same silence at the same time.
+    QString detailSauvegarde;
+    bool sauvegardee = true;
+    QThread* sauvegarde = QThread::create([&] {
+        sauvegardee =
+            sauvegarderBase(QSqlDatabase(), e, m_env->chemin("muet.dump"), &detailSauvegarde);
+    });
+    sauvegarde->start();
+    const Diagnostic d = ouvrirBase(e, {}, QStringLiteral("muet"));
+    sauvegarde->wait();
+    delete sauvegarde;
+    ::close(muet);
+    QCOMPARE(d.etat, EtatBase::Injoignable);
+    QVERIFY2(d.detail.contains("timeout expired"), qPrintable(d.detail));
+    QVERIFY(!sauvegardee);
+    QVERIFY2(detailSauvegarde.contains("timeout expired"), qPrintable(detailSauvegarde));
+    QVERIFY(!QFile::exists(m_env->chemin("muet.dump")));
 }
 
 QTEST_GUILESS_MAIN(TestStore)

@@ -60,7 +60,12 @@ namespace {
 QString raison(const store::Diagnostic& d) {
     switch (d.etat) {
     case store::EtatBase::Verrouillee:
-        return QStringLiteral("locked by another program");
+        // The lock's own words when it was waited for: another portiva-base or a desk held it.
+        return d.detail.trimmed().isEmpty()
+                   ? QStringLiteral("locked by another program")
+                   : QStringLiteral("locked by another program for the whole wait (%1); nothing "
+                                    "was changed, try again once it has finished")
+                         .arg(d.detail.trimmed());
     case store::EtatBase::LectureSeule:
         return QStringLiteral("read-only (the file or its folder cannot be written)");
     case store::EtatBase::Endommagee:

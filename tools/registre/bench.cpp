@@ -193,15 +193,17 @@ void mesurerRecherche(const Mesureur& mesurer, Brut& brut, qint32 idGest, qint32
             brut.executer(sql, idGest);
     };
     // What the opening reads before the screen shows: the residences, the first keys in serial
-    // order, the number of keys and the places of those first keys (found here through a subquery
-    // rather than the list of their apartments the program binds).
+    // order, the number of keys (counted up to the keys read at once, plus one) and the places of
+    // those first keys (found here through a subquery rather than the list of their apartments the
+    // program binds).
     const char* premieres[] = {
         lectures[3],
         "SELECT k.ID, k.IDAPPART, k.SERIALGRAVE, k.COULEUR FROM Cles k WHERE EXISTS (SELECT 1 "
         "FROM Appart a JOIN Cage c ON c.ID = a.IDCAGE JOIN Residence r ON r.ID = c.IDRES WHERE "
         "a.ID = k.IDAPPART AND r.IDGEST = ?) ORDER BY k.SERIALGRAVE DESC LIMIT 100",
-        "SELECT count(*) FROM Cles k JOIN Appart a ON a.ID = k.IDAPPART JOIN Cage c ON "
-        "c.ID = a.IDCAGE JOIN Residence r ON r.ID = c.IDRES WHERE r.IDGEST = ?",
+        "SELECT count(*) FROM (SELECT 1 FROM Cles k JOIN Appart a ON a.ID = k.IDAPPART JOIN "
+        "Cage c ON c.ID = a.IDCAGE JOIN Residence r ON r.ID = c.IDRES WHERE r.IDGEST = ? "
+        "LIMIT 5001) t",
         "SELECT a.ID, a.NOM, c.ID, c.NOM, r.ID, r.NOM FROM Appart a JOIN Cage c ON "
         "c.ID = a.IDCAGE JOIN Residence r ON r.ID = c.IDRES WHERE a.ID IN (SELECT IDAPPART FROM "
         "Cles ORDER BY SERIALGRAVE DESC LIMIT 100)",
