@@ -402,7 +402,7 @@ bool CycleLecture::ecrire(std::function<void(Ecriture)> suite) {
     m_suiteEcriture = std::move(suite);
     m_ecritureEntamee = false;
     const QString serie = m_cle.serie;
-    auto fusion = std::make_shared<Fusion>(FusionCanons(m_canonsLus, m_canonsProx));
+    auto fusion = std::make_shared<Fusion>(FusionCanons(m_canonsLus, m_canonsProx, m_cleRemplacee));
     if (!fusion->acceptee) {
         refuserEcriture(journal::Aboutissement::LimiteDix,
                         TexteRefusDixCanons(fusion->dansCle, fusion->aEcrire));
@@ -417,9 +417,7 @@ bool CycleLecture::ecrire(std::function<void(Ecriture)> suite) {
                 refuserEcriture(journal::Aboutissement::EchecEcriture, TextePresenterCle(serie));
                 return;
             }
-            ListeCanons liste = fusion->liste;
-            if (!m_cleRemplacee.isEmpty())
-                liste[kEntreeCleRemplacee] = m_cleRemplacee;
+            const ListeCanons& liste = fusion->liste;
             const int type = relue->type;
             if (type != kTypeRadio) {
                 ecrireCanons(type, liste);
@@ -429,9 +427,9 @@ bool CycleLecture::ecrire(std::function<void(Ecriture)> suite) {
             auto ecrit = std::make_shared<bool>(false);
             demander(
                 Etape::Ecriture,
-                [serie, type, ecrit, hf = m_canonsHf, remplacee = m_cleRemplacee](LienCles& lien) {
-                    *ecrit = lien.ecrireCodesHf(serie, type, hf, remplacee);
-                },
+                // The radio record names the same replaced key as entry 10.
+                [serie, type, ecrit, hf = m_canonsHf, remplacee = liste[kEntreeCleRemplacee]](
+                    LienCles& lien) { *ecrit = lien.ecrireCodesHf(serie, type, hf, remplacee); },
                 [this, serie, type, liste, ecrit] {
                     if (!*ecrit)
                         refuserEcriture(journal::Aboutissement::EchecEcriture,
