@@ -265,6 +265,23 @@ store::Resultat<bool> cloreParRemplacement(Cible cible, const QString& remplacee
     return true;
 }
 
+store::Issue noterEnregistrement(Cible cible, const QString& serie,
+                                 const std::optional<QString>& entreeDix, const QString& remplacee,
+                                 const QSqlDatabase& db) {
+    if (entreeDix) {
+        const QString table = cible.estPasse() ? QStringLiteral("Pass") : QStringLiteral("Cles");
+        if (const store::Issue ecrit = store::modifierLigne(
+                QStringLiteral("UPDATE %1 SET SERIALREMPLACE = ? WHERE ID = ?").arg(table),
+                {*entreeDix, cible.id}, db);
+            !ecrit)
+            return ecrit;
+    }
+    const auto close = cloreParRemplacement(cible, remplacee, serie, db);
+    if (!close)
+        return close.refus();
+    return store::Fait{};
+}
+
 store::Resultat<ListePertes> lister(qint32 idGest, bool avecRemplacees) {
     ListePertes liste;
     {

@@ -56,6 +56,14 @@ store::Resultat<bool> cloreParRemplacement(Cible cible, const QString& remplacee
                                            const QString& remplacante,
                                            const QSqlDatabase& db = store::base());
 
+// Within the transaction that records key `cible` with serial `serie` once it was programmed: its
+// entry 10 as written (`entreeDix`; none when the caller does not know it, which leaves the
+// recorded one), and the loss of `remplacee`, the recorded key it replaced (empty for none),
+// closed.
+store::Issue noterEnregistrement(Cible cible, const QString& serie,
+                                 const std::optional<QString>& entreeDix, const QString& remplacee,
+                                 const QSqlDatabase& db = store::base());
+
 // A row of the lost keys list.
 struct PerteListee {
     qint32 id = 0;

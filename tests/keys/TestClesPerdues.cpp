@@ -5,6 +5,8 @@
 #include "SiteTest.h"
 
 #include "keys/ClesPerdues.h"
+#include "keys/RegistreCles.h"
+#include "keys/RegistrePass.h"
 #include "store/Base.h"
 #include "store/JournalModifs.h"
 #include "store/Requete.h"
@@ -48,13 +50,15 @@ private slots:
     void declarationRefusee_data();
     void declarationRefusee();
     void remplacementFermeLaPerte();
+    void enregistrementDuRemplacantFermeLaPerte_data();
+    void enregistrementDuRemplacantFermeLaPerte();
     void listeOrdreEtComptes();
     void listeGardeLesNomsDUneCleSupprimee();
     void refusDeLaBaseNeLaisseRien();
 
 private:
     std::unique_ptr<EnvironnementTest> m_env;
-    qint32 m_gest = 0, m_autreGest = 0, m_appart = 0, m_cle = 0, m_passe = 0;
+    qint32 m_gest = 0, m_autreGest = 0, m_cage = 0, m_appart = 0, m_cle = 0, m_passe = 0;
 };
 
 void TestClesPerdues::init() {
@@ -63,9 +67,8 @@ void TestClesPerdues::init() {
     m_gest = m_env->creerGestionnaire("gerant", "secret1");
     m_autreGest = m_env->creerGestionnaire("voisin", "secret2");
     store::modifs::definirAuteur(m_gest, "gerant");
-    qint32 cage = 0;
-    site::residence(m_gest, "Les Tilleuls", &cage);
-    m_appart = site::appartement(cage, "12");
+    site::residence(m_gest, "Les Tilleuls", &m_cage);
+    m_appart = site::appartement(m_cage, "12");
     m_cle = site::cle(m_appart, "0000AAAA", 41, 3);
     m_passe = store::inserer("Pass", {{"IDGEST", m_gest},
                                       {"NOM", "Gardien"},
@@ -154,6 +157,49 @@ void TestClesPerdues::remplacementFermeLaPerte() {
     store::executer("UPDATE Cles SET SERIALGRAVE = '0000BBBB' WHERE ID = ?", {m_cle});
     QVERIFY(declarer(Cible::cle(m_cle), m_gest, {}));
     QCOMPARE(lister(m_gest, true)->nonRemplacees, 1);
+}
+
+void TestClesPerdues::enregistrementDuRemplacantFermeLaPerte_data() {
+    QTest::addColumn<bool>("passe");
+    QTest::newRow("clé") << false;
+    QTest::newRow("clé pass") << true;
+}
+
+// The record of the replacing key, in its own transaction, closes the loss and keeps the serial
+// written in entry 10; programmed again later without a replacement, both stay.
+void TestClesPerdues::enregistrementDuRemplacantFermeLaPerte() {
+    QFETCH(bool, passe);
+    const Cible cible = passe ? Cible::passe(m_passe) : Cible::cle(m_cle);
+    const QString perdue = passe ? "0000EEEE" : "0000AAAA";
+    QVERIFY(declarer(cible, m_gest, {}));
+    const auto enregistrer = [&](const QString& remplacee, std::optional<QString> entreeDix) {
+        journal::Entree e = journal::nouvelleEntree(journal::Aboutissement::Programmee);
+        e.idGest = m_gest;
+        e.serie = "0000BBBB";
+        e.serieRemplacee = remplacee;
+        if (passe) {
+            registrePass::PasseAEnregistrer p{"Gardien", "0000BBBB", {}, 2, 1, 0};
+            return registrePass::enregistrerPasse(p, m_passe, m_gest, {}, e, entreeDix).issue ==
+                   registrePass::Issue::Enregistree;
+        }
+        e.idAppart = m_appart;
+        registreCles::CleAEnregistrer c{"0000BBBB", {}, 2, 1, 0, 0};
+        return registreCles::enregistrerCle(c, m_cle, m_appart, m_cage, e, entreeDix).issue ==
+               registreCles::Issue::Enregistree;
+    };
+    const QString table = passe ? "Pass" : "Cles";
+    const auto entreeDixEnregistree = [&] {
+        store::Requete q(QStringLiteral("SELECT SERIALREMPLACE FROM %1 WHERE ID = ?").arg(table),
+                         {cible.id});
+        return q.suivant() ? q.texte("SERIALREMPLACE") : QString("?");
+    };
+    QVERIFY(enregistrer(perdue, perdue));
+    QVERIFY(!perteOuverte(cible)->has_value());
+    QCOMPARE(entreeDixEnregistree(), perdue);
+    QCOMPARE(lister(m_gest, true)->lignes.constFirst().serieRemplacante, QString("0000BBBB"));
+    QVERIFY(enregistrer({}, std::nullopt));
+    QCOMPARE(entreeDixEnregistree(), perdue);
+    QCOMPARE(lister(m_gest, true)->remplacees, 1);
 }
 
 void TestClesPerdues::listeOrdreEtComptes() {
