@@ -59,6 +59,8 @@ void PTV0008::remplirListe() {
     int ligne = 0;
     for (const registrePass::PasseListee& p : passes.valeur) {
         remplirLigne(grille, ligne, {p.nom, p.serie}, p.id);
+        if (p.perdue.isValid())
+            marquerClePerdue(grille->item(ligne, 1), p.perdue);
         auto* celluleType = new QTableWidgetItem;
         if (p.type && CleImg(*p.type) != ImageCle::Aucune) {
             celluleType->setData(kRoleTypeCle, *p.type);

@@ -53,6 +53,7 @@ private slots:
     void enregistrementDuRemplacantFermeLaPerte_data();
     void enregistrementDuRemplacantFermeLaPerte();
     void listeOrdreEtComptes();
+    void passesPerduesEnTeteDeLeurListe();
     void listeGardeLesNomsDUneCleSupprimee();
     void refusDeLaBaseNeLaisseRien();
 
@@ -249,6 +250,20 @@ void TestClesPerdues::listeOrdreEtComptes() {
     QCOMPARE(toutes->lignes.size(), 4);
     QCOMPARE(toutes->lignes.last().serie, QString("0000DDDD"));
     QCOMPARE(toutes->lignes.last().serieRemplacante, QString("0000ABCD"));
+}
+
+// A lost pass key opens many doors: the pass key list shows it first, with its date.
+void TestClesPerdues::passesPerduesEnTeteDeLeurListe() {
+    store::inserer("Pass", {{"IDGEST", m_gest}, {"NOM", "Agence"}, {"SERIALGRAVE", "0000F001"}});
+    store::inserer("Pass", {{"IDGEST", m_gest}, {"NOM", "Zélie"}, {"SERIALGRAVE", "0000F002"}});
+    QVERIFY(declarer(Cible::passe(m_passe), m_gest, {}, le(2)));
+    const auto passes = registrePass::listePasses(m_gest);
+    QVERIFY(passes.ok());
+    QStringList noms;
+    for (const registrePass::PasseListee& p : passes.valeur)
+        noms << p.nom + (p.perdue.isValid() ? " perdue" : "");
+    QCOMPARE(noms, QStringList({"Gardien perdue", "Agence", "Zélie"}));
+    QCOMPARE(passes.valeur.first().perdue, le(2));
 }
 
 // A lost key whose row is deleted still opens doors: it stays listed, with its place as it was.
