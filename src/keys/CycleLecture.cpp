@@ -510,7 +510,8 @@ void CycleLecture::enregistrer() {
     m_etape = Etape::Enregistrement;
     // The outcome is known: leaving from now on cuts nothing off.
     m_ecritureEntamee = false;
-    terminerEcriture(enregistrerEcriture(m_instantane));
+    // Entry 10 as read back: the serial the key's row records as the one it replaces.
+    terminerEcriture(enregistrerEcriture(m_instantane, m_canonsLus.remplacee));
 }
 
 void CycleLecture::refuserEcriture(journal::Aboutissement echec, const QString& texte) {

@@ -567,13 +567,17 @@ void TestCycleLecture::entreeDixGardeeSansNouveauRemplacement() {
     m_lien->memoire = liste({"10000001"});
     m_lien->memoire[kEntreeCleRemplacee] = dansCle;
     m_cycle->definirCanons({"10000002"}, {"10000008"});
-    QCOMPARE(tickEtEcriture(), CycleLecture::Ecriture::Ecrite);
+    QCOMPARE(tickEtEcriture(), IssueEcriture::Enregistree);
     QCOMPARE(m_lien->ecritures.constFirst()[kEntreeCleRemplacee], ecrite);
     QCOMPARE(m_lien->ecrituresHf, typeCle == 41 ? 1 : 0);
     if (typeCle == 41)
         QCOMPARE(m_lien->remplaceeHf, ecrite);
-    // Read back, the key still holds it for the next programming.
+    // Read back, the key still holds it for the next programming; its row says so.
     QCOMPARE(m_cycle->canonsLus().remplacee, ecrite);
+    QSqlQuery q(store::base());
+    QVERIFY(q.exec("SELECT SERIALREMPLACE FROM Cles ORDER BY ID DESC"));
+    QVERIFY(q.next());
+    QCOMPARE(q.value(0).toString(), ecrite);
 }
 
 void TestCycleLecture::afficheCle_data() {
