@@ -86,5 +86,7 @@ void PTV0008::remplirListe() {
 
 void PTV0008::ouvrirPasse(qint32 idPass) {
     etat().IdPass = idPass;
+    // The pass key screen comes back to this list.
+    etat().OrigineEcranCle = 0;
     Navigation::instance().remplacer(this, ecrans::kClePass);
 }
