@@ -14,7 +14,7 @@ CommandesPerte::CommandesPerte(QPushButton* declarer, QPushButton* retrouvee, QL
     , m_declarer(declarer)
     , m_retrouvee(retrouvee)
     , m_marque(marque) {
-    m_declarer->setText(LireTexte("TitreMsg", "CmdDeclarerPerdue", "Déclarer &perdue..."));
+    m_declarer->setText(LireTexte("TitreMsg", "CmdDeclarerPerdue", "&Déclarer perdue..."));
     m_declarer->setToolTip(LireTexte("TitreMsg", "CmdDeclarerPerdueAide",
                                      "La clé a été perdue ou volée : la marquer perdue jusqu'à "
                                      "son remplacement"));
