@@ -5,6 +5,8 @@
 #include "store/JournalModifs.h"
 #include "store/Requete.h"
 
+#include <QSqlQuery>
+
 namespace perdues {
 
 namespace {
@@ -105,26 +107,49 @@ std::optional<int> entierOuRien(const QVariant& v) {
     return ok && !v.isNull() ? std::optional<int>(n) : std::nullopt;
 }
 
-PerteListee lirePerteListee(const Requete& q) {
+// The columns of the list's statement, in its order: read by position, not looked up by name for
+// each of hundreds of rows.
+enum ColonneListe {
+    cId,
+    cIdCle,
+    cIdPass,
+    cSerie,
+    cType,
+    cCouleur,
+    cDatePerte,
+    cDeclarant,
+    cCommentaire,
+    cRemplacant,
+    cDateRemplacement,
+    cIdAppart,
+    cExiste,
+    cResidence,
+    cCage,
+    cAppart,
+    cPasse,
+};
+
+PerteListee lirePerteListee(Requete& q) {
+    const QSqlQuery& l = q.sql();
     PerteListee p;
-    p.id = q.entier(QStringLiteral("ID"));
-    const qint32 idPass = q.entier(QStringLiteral("IDPASS"));
-    p.cible = idPass != 0 ? Cible::passe(idPass) : Cible::cle(q.entier(QStringLiteral("IDCLE")));
-    p.idAppart = q.entier(QStringLiteral("IDAPPART"));
-    p.cleExiste = q.entier(QStringLiteral("EXISTE")) != 0;
-    p.residence = q.texte(QStringLiteral("RESIDENCE"));
-    p.cage = q.texte(QStringLiteral("CAGE"));
-    p.appart = q.texte(QStringLiteral("APPART"));
-    p.passe = q.texte(QStringLiteral("PASS"));
-    p.serie = q.texte(QStringLiteral("SERIAL"));
-    p.type = entierOuRien(q.valeur(QStringLiteral("TYPE")));
-    p.couleur = codeCouleur(q.valeur(QStringLiteral("COULEUR")));
-    p.declaree = dateDuTexte(q.texte(QStringLiteral("DATEPERTE")));
-    p.declarant = q.texte(QStringLiteral("DECLARANT"));
-    p.commentaire = q.texte(QStringLiteral("COMMENTAIRE"));
-    p.serieRemplacante = q.texte(QStringLiteral("SERIALREMPLACANT"));
+    p.id = l.value(cId).toInt();
+    const qint32 idPass = l.value(cIdPass).toInt();
+    p.cible = idPass != 0 ? Cible::passe(idPass) : Cible::cle(l.value(cIdCle).toInt());
+    p.idAppart = l.value(cIdAppart).toInt();
+    p.cleExiste = l.value(cExiste).toInt() != 0;
+    p.residence = l.value(cResidence).toString();
+    p.cage = l.value(cCage).toString();
+    p.appart = l.value(cAppart).toString();
+    p.passe = l.value(cPasse).toString();
+    p.serie = l.value(cSerie).toString();
+    p.type = entierOuRien(l.value(cType));
+    p.couleur = codeCouleur(l.value(cCouleur));
+    p.declaree = dateDuTexte(l.value(cDatePerte).toString());
+    p.declarant = l.value(cDeclarant).toString();
+    p.commentaire = l.value(cCommentaire).toString();
+    p.serieRemplacante = l.value(cRemplacant).toString();
     if (!p.serieRemplacante.isEmpty())
-        p.remplacee = dateDuTexte(q.texte(QStringLiteral("DATEREMPLACEMENT")));
+        p.remplacee = dateDuTexte(l.value(cDateRemplacement).toString());
     return p;
 }
 

@@ -151,6 +151,7 @@ PTV0020::PTV0020(QWidget* parent)
                                    "la nouvelle clé pour remplacer la clé perdue."));
     ui->GrdPerdues->setModel(&m_modele);
     ui->GrdPerdues->horizontalHeader()->setStretchLastSection(true);
+    dimensionnerColonnes();
     // Rows of one height: no row is measured.
     ui->GrdPerdues->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     connect(ui->ChkRemplacees, &QCheckBox::toggled, this, &PTV0020::actualiser);
@@ -164,6 +165,24 @@ PTV0020::PTV0020(QWidget* parent)
 }
 
 PTV0020::~PTV0020() = default;
+
+// Each heading whole, and room for a date, a serial and the usual names, without measuring the
+// rows.
+void PTV0020::dimensionnerColonnes() {
+    QHeaderView* entete = ui->GrdPerdues->horizontalHeader();
+    const QFontMetrics mesure = ui->GrdPerdues->fontMetrics();
+    const int marge = 16;
+    const int date = mesure.horizontalAdvance(QStringLiteral("00/00/0000 00:00")) + marge;
+    const int nom = mesure.horizontalAdvance(QStringLiteral("Résidence des Tilleuls")) + marge;
+    for (int c = 0; c < ModeleClesPerdues::NombreColonnes; ++c) {
+        int largeur = entete->sectionSizeHint(c);
+        if (c == ModeleClesPerdues::Declaree || c == ModeleClesPerdues::RemplaceeLe)
+            largeur = qMax(largeur, date);
+        if (c == ModeleClesPerdues::Residence || c == ModeleClesPerdues::Commentaire)
+            largeur = qMax(largeur, nom);
+        ui->GrdPerdues->setColumnWidth(c, largeur);
+    }
+}
 
 void PTV0020::activer() {
     AffichCodeEcran(QStringLiteral("Ecran Cp001"));

@@ -60,6 +60,7 @@ public:
     const perdues::ListePertes& liste() const { return m_liste; }
 
 private:
+    void dimensionnerColonnes();
     void afficherNombre();
 
     std::unique_ptr<Ui::PTV0020> ui;
