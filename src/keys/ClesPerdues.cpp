@@ -5,6 +5,7 @@
 #include "store/JournalModifs.h"
 #include "store/Requete.h"
 
+#include <QSqlError>
 #include <QSqlQuery>
 
 namespace perdues {
@@ -24,7 +25,19 @@ const QStringList kOmisJournal{QStringLiteral("IDGEST"), QStringLiteral("IDCLE")
 QString texteDate(const QDateTime& date) {
     return date.toUTC().toString(Qt::ISODateWithMs);
 }
+// The dates this module writes ("2026-03-04T10:30:00.000Z") read field by field: the general
+// parser costs more than the rest of a row of the list. Any other form goes to it.
 QDateTime dateDuTexte(const QString& texte) {
+    const auto nombre = [&texte](int debut, int longueur) {
+        return QStringView(texte).mid(debut, longueur).toInt();
+    };
+    if (texte.size() == 24 && texte.at(10) == QLatin1Char('T') &&
+        texte.at(23) == QLatin1Char('Z')) {
+        const QDate jour(nombre(0, 4), nombre(5, 2), nombre(8, 2));
+        const QTime heure(nombre(11, 2), nombre(14, 2), nombre(17, 2), nombre(20, 3));
+        if (jour.isValid() && heure.isValid())
+            return QDateTime(jour, heure, Qt::UTC);
+    }
     return QDateTime::fromString(texte, Qt::ISODateWithMs).toUTC();
 }
 
@@ -129,8 +142,7 @@ enum ColonneListe {
     cPasse,
 };
 
-PerteListee lirePerteListee(Requete& q) {
-    const QSqlQuery& l = q.sql();
+PerteListee lirePerteListee(const QSqlQuery& l) {
     PerteListee p;
     p.id = l.value(cId).toInt();
     const qint32 idPass = l.value(cIdPass).toInt();
@@ -319,12 +331,21 @@ store::Resultat<ListePertes> lister(qint32 idGest, bool avecRemplacees) {
         liste.remplacees = q.entier(QStringLiteral("R"));
         liste.nonRemplacees = q.entier(QStringLiteral("N")) - liste.remplacees;
     }
-    auto lignes = store::lireLignes<PerteListee>(
-        kListe.arg(avecRemplacees ? QString() : QStringLiteral("AND p.DATEREMPLACEMENT = ''")),
-        {idGest}, lirePerteListee);
-    if (!lignes)
-        return lignes.refus();
-    liste.lignes = std::move(lignes.valeur());
+    // Forward only: the driver keeps no copy of the rows read.
+    QSqlQuery q(store::base());
+    q.setForwardOnly(true);
+    if (!q.prepare(kListe.arg(avecRemplacees ? QString()
+                                             : QStringLiteral("AND p.DATEREMPLACEMENT = ''")))) {
+        return store::refusBase(q.lastError().text());
+    }
+    q.addBindValue(idGest);
+    if (!q.exec())
+        return store::refusBase(q.lastError().text());
+    liste.lignes.reserve(liste.nonRemplacees + (avecRemplacees ? liste.remplacees : 0));
+    while (q.next())
+        liste.lignes.append(lirePerteListee(q));
+    if (q.lastError().type() != QSqlError::NoError)
+        return store::refusBase(q.lastError().text());
     return liste;
 }
 

@@ -109,12 +109,18 @@ double avecRemplacees() {
     return ms;
 }
 
+QString ms(double valeur) {
+    return QString::number(valeur, 'f', 2);
+}
+
+// On a shared machine the minimum is the cost itself; the median adds what others took meanwhile.
 void afficher(const QString& quoi, const std::vector<double>& ecran,
               const std::vector<double>& lecture) {
-    sortie << quoi << ": median " << QString::number(mediane(ecran), 'f', 2) << " ms (max "
-           << QString::number(*std::max_element(ecran.begin(), ecran.end()), 'f', 2)
-           << " ms); the data module's read alone: " << QString::number(mediane(lecture), 'f', 2)
-           << " ms\n";
+    sortie << quoi << ": median " << ms(mediane(ecran)) << " ms (min "
+           << ms(*std::min_element(ecran.begin(), ecran.end())) << ", max "
+           << ms(*std::max_element(ecran.begin(), ecran.end()))
+           << "); the data module's read alone: median " << ms(mediane(lecture)) << " ms (min "
+           << ms(*std::min_element(lecture.begin(), lecture.end())) << ")\n";
 }
 
 } // namespace
@@ -162,6 +168,8 @@ int main(int argc, char* argv[]) {
         erreurs << "cannot declare the lost keys\n";
         return 1;
     }
+    // As a database in use is: its write-ahead log merged back into the file.
+    store::executer(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
     sortie << "database built in " << qRound(construction)
            << " ms: " << entier(QStringLiteral("SELECT count(*) FROM Cles")) << " keys, " << pertes
            << " lost\n";
@@ -188,10 +196,15 @@ int main(int argc, char* argv[]) {
         afficher(quoi, temps, lecture);
     };
     mesurer(QStringLiteral("lost keys list opened (%1 lost)").arg(pertes), ouvrirListe, false);
+    // The same screen for a manager without lost keys: what the form costs whatever the data.
+    etat().IdGest = 0;
+    mesurer(QStringLiteral("lost keys list opened empty (the form alone)"), ouvrirListe, false);
+    etat().IdGest = idGest;
 
     // A third of the losses closed by a replacement, listed on demand.
     store::executer(QStringLiteral("DELETE FROM ClesPerdues"));
     const int toutes = declarerPertes(idGest, 100, 3);
+    store::executer(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
     ouvrirListe();
     mesurer(QStringLiteral("replaced keys shown too (%1 losses)").arg(toutes), avecRemplacees,
             true);
