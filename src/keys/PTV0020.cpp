@@ -172,16 +172,23 @@ void PTV0020::dimensionnerColonnes() {
     QHeaderView* entete = ui->GrdPerdues->horizontalHeader();
     const QFontMetrics mesure = ui->GrdPerdues->fontMetrics();
     const int marge = 16;
-    const int date = mesure.horizontalAdvance(QStringLiteral("00/00/0000 00:00")) + marge;
-    const int nom = mesure.horizontalAdvance(QStringLiteral("Résidence des Tilleuls")) + marge;
-    for (int c = 0; c < ModeleClesPerdues::NombreColonnes; ++c) {
-        int largeur = entete->sectionSizeHint(c);
-        if (c == ModeleClesPerdues::Declaree || c == ModeleClesPerdues::RemplaceeLe)
-            largeur = qMax(largeur, date);
-        if (c == ModeleClesPerdues::Residence || c == ModeleClesPerdues::Commentaire)
-            largeur = qMax(largeur, nom);
-        ui->GrdPerdues->setColumnWidth(c, largeur);
-    }
+    const auto largeurDe = [&](const QString& texte) {
+        return mesure.horizontalAdvance(texte) + marge;
+    };
+    const QString date = QStringLiteral("00/00/0000 00:00");
+    const QString nom = QStringLiteral("Résidence des Tilleuls");
+    const QString exemples[ModeleClesPerdues::NombreColonnes] = {nom,
+                                                                 QStringLiteral("Bâtiment B"),
+                                                                 QStringLiteral("Appartement 12"),
+                                                                 QStringLiteral("00000000"),
+                                                                 QStringLiteral("Télécommande"),
+                                                                 QStringLiteral("Grise/Jaune"),
+                                                                 date,
+                                                                 nom,
+                                                                 QStringLiteral("00000000"),
+                                                                 date};
+    for (int c = 0; c < ModeleClesPerdues::NombreColonnes; ++c)
+        ui->GrdPerdues->setColumnWidth(c, qMax(entete->sectionSizeHint(c), largeurDe(exemples[c])));
 }
 
 void PTV0020::activer() {
