@@ -119,6 +119,7 @@ void CycleLecture::abandonner() {
     m_suiteEcriture = {};
     m_finApresEcriture = {};
     m_lien->abandonner();
+    enregistrerSansAttendre();
     // Left once the write reached the key: it may hold the new codes and has no row. The person
     // is gone; a journal that refuses the row cannot be said to anyone.
     if (m_ecritureEntamee) {
@@ -506,12 +507,35 @@ void CycleLecture::relire(int type, const ListeCanons& liste) {
         });
 }
 
+// The record runs where the link runs, off the interface's thread: its commit waits on the disk
+// or the server. The key kept its codes, so it is recorded whatever the screen does meanwhile.
 void CycleLecture::enregistrer() {
-    m_etape = Etape::Enregistrement;
-    // The outcome is known: leaving from now on cuts nothing off.
     m_ecritureEntamee = false;
-    // Entry 10 as read back: the serial the key's row records as the one it replaces.
-    terminerEcriture(enregistrerEcriture(m_instantane, m_canonsLus.remplacee));
+    auto fin = std::make_shared<FinEcriture>();
+    m_enregistrement = std::make_shared<std::atomic<Prise>>(Prise::Attendue);
+    // With entry 10 as read back: the serial the key's row records as the one it replaces.
+    demander(
+        Etape::Enregistrement,
+        [instantane = m_instantane, entreeDix = m_canonsLus.remplacee, prise = m_enregistrement,
+         fin](LienCles&) {
+            Prise attendue = Prise::Attendue;
+            if (prise->compare_exchange_strong(attendue, Prise::Prise))
+                *fin = enregistrerEcriture(instantane, entreeDix);
+        },
+        [this, fin] {
+            m_enregistrement.reset();
+            terminerEcriture(*fin);
+        });
+}
+
+void CycleLecture::enregistrerSansAttendre() {
+    if (!m_enregistrement)
+        return;
+    // Still queued when the link was cut: it would never run.
+    Prise attendue = Prise::Attendue;
+    if (m_enregistrement->compare_exchange_strong(attendue, Prise::Reprise))
+        (void)enregistrerEcriture(m_instantane, m_canonsLus.remplacee);
+    m_enregistrement.reset();
 }
 
 void CycleLecture::refuserEcriture(journal::Aboutissement echec, const QString& texte) {
