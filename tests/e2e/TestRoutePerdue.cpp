@@ -204,11 +204,14 @@ void TestRoutePerdue::perdueRemplaceeProgrammeeANouveau() {
     QCOMPARE(perdues->modele().rowCount(), 1);
     QCOMPARE(perdues->modele().ligne(0).serie, QString("0A0B0C0D"));
     QCOMPARE(perdues->modele().ligne(0).serieRemplacante, QString("1B2C3D4E"));
-    // The journal row of the replacement names the lost serial; the key's row keeps it.
-    store::Requete journal("SELECT SERIAL, SERIALREMPLACE FROM JournalCles ORDER BY ID DESC");
-    QVERIFY(journal.suivant());
-    QCOMPARE(journal.texte("SERIAL"), QString("1B2C3D4E"));
-    QCOMPARE(journal.texte("SERIALREMPLACE"), QString("0A0B0C0D"));
+    // The journal row of the replacement names the lost serial; the key's row keeps it. (The
+    // statement ends with its block: left open, it would keep the database from the next record.)
+    {
+        store::Requete journal("SELECT SERIAL, SERIALREMPLACE FROM JournalCles ORDER BY ID DESC");
+        QVERIFY(journal.suivant());
+        QCOMPARE(journal.texte("SERIAL"), QString("1B2C3D4E"));
+        QCOMPARE(journal.texte("SERIALREMPLACE"), QString("0A0B0C0D"));
+    }
     QCOMPARE(valeur("Cles", "SERIALREMPLACE", idCle).toString(), QString("0A0B0C0D"));
     QCOMPARE(compterLignes("JournalModifs", "OBJET = 'CLE_PERDUE'"), 2);
 
