@@ -427,7 +427,7 @@ bool CycleLecture::ecrire(const journal::Entree& entree, const Destination& dest
     m_suiteEcriture = std::move(suite);
     m_ecritureEntamee = false;
     const QString serie = m_cle.serie;
-    auto fusion = std::make_shared<Fusion>(FusionCanons(m_canonsLus, m_canonsProx));
+    auto fusion = std::make_shared<Fusion>(FusionCanons(m_canonsLus, m_canonsProx, m_cleRemplacee));
     if (!fusion->acceptee) {
         refuserEcriture(journal::Aboutissement::LimiteDix,
                         TexteRefusDixCanons(fusion->dansCle, fusion->aEcrire));
@@ -442,9 +442,7 @@ bool CycleLecture::ecrire(const journal::Entree& entree, const Destination& dest
                 refuserEcriture(journal::Aboutissement::EchecEcriture, TextePresenterCle(serie));
                 return;
             }
-            ListeCanons liste = fusion->liste;
-            if (!m_cleRemplacee.isEmpty())
-                liste[kEntreeCleRemplacee] = m_cleRemplacee;
+            const ListeCanons& liste = fusion->liste;
             const int type = relue->type;
             if (type != kTypeRadio) {
                 ecrireCanons(type, liste);
@@ -454,9 +452,9 @@ bool CycleLecture::ecrire(const journal::Entree& entree, const Destination& dest
             auto ecrit = std::make_shared<bool>(false);
             demander(
                 Etape::Ecriture,
-                [serie, type, ecrit, hf = m_canonsHf, remplacee = m_cleRemplacee](LienCles& lien) {
-                    *ecrit = lien.ecrireCodesHf(serie, type, hf, remplacee);
-                },
+                // The radio record names the same replaced key as entry 10.
+                [serie, type, ecrit, hf = m_canonsHf, remplacee = liste[kEntreeCleRemplacee]](
+                    LienCles& lien) { *ecrit = lien.ecrireCodesHf(serie, type, hf, remplacee); },
                 [this, serie, type, liste, ecrit] {
                     if (!*ecrit)
                         refuserEcriture(journal::Aboutissement::EchecEcriture,
@@ -515,12 +513,14 @@ void CycleLecture::enregistrer() {
     m_ecritureEntamee = false;
     auto fin = std::make_shared<FinEcriture>();
     m_enregistrement = std::make_shared<std::atomic<Prise>>(Prise::Attendue);
+    // With entry 10 as read back: the serial the key's row records as the one it replaces.
     demander(
         Etape::Enregistrement,
-        [instantane = m_instantane, prise = m_enregistrement, fin](LienCles&) {
+        [instantane = m_instantane, entreeDix = m_canonsLus.remplacee, prise = m_enregistrement,
+         fin](LienCles&) {
             Prise attendue = Prise::Attendue;
             if (prise->compare_exchange_strong(attendue, Prise::Prise))
-                *fin = enregistrerEcriture(instantane);
+                *fin = enregistrerEcriture(instantane, entreeDix);
         },
         [this, fin] {
             m_enregistrement.reset();
@@ -534,7 +534,7 @@ void CycleLecture::enregistrerSansAttendre() {
     // Still queued when the link was cut: it would never run.
     Prise attendue = Prise::Attendue;
     if (m_enregistrement->compare_exchange_strong(attendue, Prise::Reprise))
-        (void)enregistrerEcriture(m_instantane);
+        (void)enregistrerEcriture(m_instantane, m_canonsLus.remplacee);
     m_enregistrement.reset();
 }
 

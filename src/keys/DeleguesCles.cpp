@@ -1,6 +1,8 @@
 // Key list cell painters.
 #include "keys/DeleguesCles.h"
 
+#include "shell/Fichiers.h"
+
 #include "keys/ImagesCles.h"
 
 #include <QPainter>
@@ -31,4 +33,16 @@ void DeleguePastille::paint(QPainter* peintre, const QStyleOptionViewItem& optio
     if (!code.isValid())
         return;
     dessinerPastille(*peintre, zonePastille(option.rect), code.toInt(), m_legende, option.palette);
+}
+
+void marquerClePerdue(QTableWidgetItem* cellule, const QDateTime& perdue) {
+    QFont police = cellule->font();
+    police.setStrikeOut(true);
+    cellule->setFont(police);
+    cellule->setForeground(QColor(0xb0, 0x00, 0x20));
+    const QString mention =
+        LireTexte("TitreMsg", "ClePerdueLe", "Perdue le %1")
+            .arg(perdue.toLocalTime().toString(QStringLiteral("dd/MM/yyyy HH:mm")));
+    cellule->setToolTip(mention);
+    cellule->setData(Qt::AccessibleTextRole, cellule->text() + QStringLiteral(", ") + mention);
 }

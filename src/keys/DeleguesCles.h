@@ -1,5 +1,9 @@
-// Cell painters for the key lists: the type picture and the colour swatch, centred in their cell.
+// Cell painters for the key lists (the type picture and the colour swatch, centred in their cell)
+// and the mark of a lost key.
 #pragma once
+
+#include <QDateTime>
+#include <QTableWidgetItem>
 
 #include "keys/CouleursCles.h"
 
@@ -35,3 +39,7 @@ public:
 private:
     Legende m_legende;
 };
+
+// A lost key not yet replaced still opens doors: the cell of its serial struck through in red, with
+// the date it was declared lost (`perdue`) in its tooltip and in its words for screen readers.
+void marquerClePerdue(QTableWidgetItem* cellule, const QDateTime& perdue);

@@ -12,6 +12,7 @@ CanonsLus tasserCanons(const ListeCanons& liste) {
         if (!liste[i].isEmpty())
             lus[n++] = liste[i];
     }
+    lus.remplacee = liste[kEntreeCleRemplacee];
     return lus;
 }
 
@@ -22,8 +23,11 @@ int nombreCanons(const CanonsLus& canons) {
     return n;
 }
 
-Fusion FusionCanons(const CanonsLus& lus, const QStringList& aAjouter) {
+Fusion FusionCanons(const CanonsLus& lus, const QStringList& aAjouter,
+                    const QString& nouvelleRemplacee) {
     Fusion fusion;
+    fusion.liste[kEntreeCleRemplacee] =
+        nouvelleRemplacee.isEmpty() ? lus.remplacee : nouvelleRemplacee;
     int n = 0;
     for (const QString& code : lus) {
         if (!code.isEmpty())

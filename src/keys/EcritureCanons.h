@@ -11,21 +11,30 @@
 #include <array>
 
 // The door codes found in a key, packed from the first entry; entries after the last are empty.
-using CanonsLus = std::array<QString, kNombreCanons>;
+// Beside them, entry 10 as the key held it: the serial of the key it replaces, which every later
+// write gives back to it unless it replaces another key (doors that have not yet seen this key
+// would otherwise go on opening for the one it replaced).
+struct CanonsLus : std::array<QString, kNombreCanons> {
+    QString remplacee;
+};
 
-// Entries 0 to 9 of a read list, packed from the first entry in the order the key holds them.
+// Entries 0 to 9 of a read list, packed from the first entry in the order the key holds them, and
+// its entry 10.
 CanonsLus tasserCanons(const ListeCanons& liste);
 int nombreCanons(const CanonsLus& canons);
 
-// The list to write: the codes of the key, then each code to add that it lacks, in order.
-// Refused when that makes more than ten codes; the counts are those of the refusal message.
+// The list to write: the codes of the key, then each code to add that it lacks, in order; entry 10
+// the key replaced by this one, `nouvelleRemplacee` when this write replaces a recorded key, else
+// the one the key held. Refused when that makes more than ten codes; the counts are those of the
+// refusal message.
 struct Fusion {
     bool acceptee = false;
-    ListeCanons liste; // entry 10 empty
-    int dansCle = 0;   // codes found in the key
-    int aEcrire = 0;   // codes to write, those the key already holds included
+    ListeCanons liste;
+    int dansCle = 0; // codes found in the key
+    int aEcrire = 0; // codes to write, those the key already holds included
 };
-Fusion FusionCanons(const CanonsLus& lus, const QStringList& aAjouter);
+Fusion FusionCanons(const CanonsLus& lus, const QStringList& aAjouter,
+                    const QString& nouvelleRemplacee = {});
 
 // "Cette clé contient déjà 8 canons. ..." with the two counts.
 QString TexteRefusDixCanons(int dansCle, int aEcrire);

@@ -24,7 +24,9 @@ QStringList ligneCle(store::Requete& q) {
             nomCouleur(q.valeur("COULEUR")),
             q.texte("AUTORISATION"),
             q.texte("DERNIERE"),
-            q.texte("GESTIONNAIRE")};
+            q.texte("GESTIONNAIRE"),
+            q.texte("PERDUE"),
+            q.texte("SERIALREMPLACE")};
 }
 
 QStringList ligneJournal(const journal::Entree& e) {
@@ -65,9 +67,11 @@ store::Resultat<QList<QStringList>> lignesCles(qint32 idRes) {
         QStringLiteral(
             "SELECT c.NOM AS CAGE, a.NOM AS APPART, k.SERIALGRAVE, k.TYPE, k.COULEUR, "
             "COALESCE(au.NOM, '') AS AUTORISATION, "
-            "COALESCE(j.DATEHEURE, '') AS DERNIERE, COALESCE(j.GESTIONNAIRE, '') AS GESTIONNAIRE "
+            "COALESCE(j.DATEHEURE, '') AS DERNIERE, COALESCE(j.GESTIONNAIRE, '') AS GESTIONNAIRE, "
+            "COALESCE(p.DATEPERTE, '') AS PERDUE, k.SERIALREMPLACE "
             "FROM Cles k JOIN Appart a ON a.ID = k.IDAPPART JOIN Cage c ON c.ID = a.IDCAGE "
             "LEFT JOIN Autorisation au ON au.ID = k.IDAUTORIS "
+            "LEFT JOIN ClesPerdues p ON p.IDCLE = k.ID AND p.DATEREMPLACEMENT = '' "
             "LEFT JOIN JournalCles j ON j.ID = (SELECT MAX(ID) FROM JournalCles "
             "WHERE IDCLE = k.ID AND RESULTAT = ?) "
             "WHERE c.IDRES = ? ORDER BY c.NOM, a.NOM, k.ID"),
@@ -77,7 +81,8 @@ store::Resultat<QList<QStringList>> lignesCles(qint32 idRes) {
     QList<QStringList> lignes{
         {QStringLiteral("Cage"), QStringLiteral("Appartement"), QStringLiteral("Numéro de série"),
          QStringLiteral("Type"), QStringLiteral("Couleur"), QStringLiteral("Autorisation"),
-         QStringLiteral("Dernière programmation (UTC)"), QStringLiteral("Gestionnaire")}};
+         QStringLiteral("Dernière programmation (UTC)"), QStringLiteral("Gestionnaire"),
+         QStringLiteral("Perdue le"), QStringLiteral("Remplace")}};
     lignes += *cles;
     return lignes;
 }

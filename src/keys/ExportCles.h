@@ -11,8 +11,9 @@
 namespace exportcles {
 
 // The residence's keys, a heading row first: stairwell, apartment, serial, type, colour name,
-// authorisation, date (UTC ISO 8601) and manager of the key's last successful programming. In
-// stairwell, apartment and key order.
+// authorisation, date (UTC ISO 8601) and manager of the key's last successful programming, the
+// date it was declared lost (UTC ISO 8601, empty unless lost and not yet replaced) and the serial
+// of the key it replaces, as written in its entry 10. In stairwell, apartment and key order.
 store::Resultat<QList<QStringList>> lignesCles(qint32 idRes);
 // Every journal row of the residence's keys, oldest first, a heading row first; each row ends
 // with its hash in the journal's chain, so that the file records the chain as it was.

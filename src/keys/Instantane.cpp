@@ -7,10 +7,10 @@
 namespace {
 
 FinEcriture enregistrer(const CleCourante& cle, const VersAppartement& vers,
-                        const journal::Entree& entree) {
+                        const journal::Entree& entree, const std::optional<QString>& entreeDix) {
     const registreCles::Enregistrement resultat = registreCles::enregistrerCle(
         {cle.serie, cle.smuc, cle.type, cle.couleur, cle.hf, cle.autorisation}, vers.idCle,
-        vers.idAppart, vers.idCage, entree);
+        vers.idAppart, vers.idCage, entree, entreeDix);
     switch (resultat.issue) {
     case registreCles::Issue::Enregistree:
         return {IssueEcriture::Enregistree, resultat.idCle, {}};
@@ -23,10 +23,10 @@ FinEcriture enregistrer(const CleCourante& cle, const VersAppartement& vers,
 }
 
 FinEcriture enregistrer(const CleCourante& cle, const VersPasse& vers,
-                        const journal::Entree& entree) {
+                        const journal::Entree& entree, const std::optional<QString>& entreeDix) {
     const registrePass::Enregistrement resultat = registrePass::enregistrerPasse(
         {vers.nom, cle.serie, cle.smuc, cle.type, cle.couleur, cle.hf}, vers.idPass, vers.idGest,
-        vers.portes, entree);
+        vers.portes, entree, entreeDix);
     switch (resultat.issue) {
     case registrePass::Issue::Enregistree:
         return {IssueEcriture::Enregistree, resultat.idPass, {}};
@@ -42,10 +42,11 @@ FinEcriture enregistrer(const CleCourante& cle, const VersPasse& vers,
 
 } // namespace
 
-FinEcriture enregistrerEcriture(const Instantane& instantane) {
+FinEcriture enregistrerEcriture(const Instantane& instantane,
+                                const std::optional<QString>& entreeDix) {
     const FinEcriture fin = std::visit(
-        [&instantane](const auto& vers) {
-            return enregistrer(instantane.cle, vers, instantane.entree);
+        [&instantane, &entreeDix](const auto& vers) {
+            return enregistrer(instantane.cle, vers, instantane.entree, entreeDix);
         },
         instantane.destination);
     if (fin.issue != IssueEcriture::Enregistree) {

@@ -8,6 +8,7 @@
 #include <QList>
 #include <QString>
 
+#include <optional>
 #include <variant>
 
 // The key being programmed.
@@ -52,10 +53,12 @@ struct FinEcriture {
     QString erreur; // the database's message, when it refused
 };
 
-// Records the key written, with its journal row, in one transaction. When the database refuses,
-// the refusal gets a journal row of its own, in a transaction of its own, if the database still
-// takes one.
-FinEcriture enregistrerEcriture(const Instantane& instantane);
+// Records the key written, with its journal row, in one transaction; `entreeDix` is the serial
+// its entry 10 holds now (the key it replaces), read back after the write. When the database
+// refuses, the refusal gets a journal row of its own, in a transaction of its own, if the database
+// still takes one.
+FinEcriture enregistrerEcriture(const Instantane& instantane,
+                                const std::optional<QString>& entreeDix = std::nullopt);
 
 // Adds the journal row of an attempt that recorded no key, with outcome `aboutissement`.
 store::Resultat<qint32> consignerTentative(const Instantane& instantane,

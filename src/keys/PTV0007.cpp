@@ -4,6 +4,8 @@
 
 #include "ui_PTV0007.h"
 
+#include "keys/CommandesPerte.h"
+#include "keys/PTV0020.h"
 #include "keys/RegistreCles.h"
 #include "keys/VueJournal.h"
 #include "rights/Autorisations.h"
@@ -51,6 +53,7 @@ PTV0007::PTV0007(QWidget* parent)
     });
     connect(ui->CmbAutorisation, &QComboBox::currentIndexChanged, this,
             &PTV0007::autorisationChoisieDansListe);
+    m_perte = new CommandesPerte(ui->CmdDeclarerPerdue, ui->CmdCleRetrouvee, ui->LblPerdue, this);
 
     // Opening.
     m_cycle->arreter();
@@ -112,6 +115,7 @@ void PTV0007::ouvrirCleEnregistree() {
         return;
     const registreCles::CleEnregistree& cle = *lue.valeur;
     m_serieEnregistree = cle.serie;
+    m_perte->definirCle(perdues::Cible::cle(etat().IdCle), cle.serie, etat().IdGest);
     CleCourante& courante = m_cycle->cleCourante();
     courante.smuc = cle.smuc;
     courante.hf = cle.hf;
@@ -203,10 +207,15 @@ void PTV0007::supprimer() {
 
 void PTV0007::quitter() {
     terminerCycle();
-    const bool versRecherche = etat().OrigineEcranCle == kOrigineRecherche &&
-                               Navigation::instance().connait(ecrans::kRecherche);
-    Navigation::instance().remplacer(this,
-                                     versRecherche ? ecrans::kRecherche : ecrans::kAppartement);
+    // Back to the screen it was opened from.
+    QString vers = ecrans::kAppartement;
+    if (etat().OrigineEcranCle == kOrigineRecherche)
+        vers = ecrans::kRecherche;
+    else if (etat().OrigineEcranCle == kOrigineClesPerdues)
+        vers = ecrans::kClesPerdues;
+    if (!Navigation::instance().connait(vers))
+        vers = ecrans::kAppartement;
+    Navigation::instance().remplacer(this, vers);
 }
 
 // --- The save action ---
@@ -285,8 +294,10 @@ bool PTV0007::autorisationChoisie() const {
 void PTV0007::choixActifs(bool actifs) {
     ui->CmbAutorisation->setEnabled(actifs);
     ui->cmdAutorisations->setEnabled(actifs);
-    if (!actifs)
+    if (!actifs) {
         ui->CmdSupprimerCle->setEnabled(false);
+        m_perte->activer(false);
+    }
 }
 
 void PTV0007::saisiesActives(bool actives) {

@@ -9,6 +9,8 @@
 #include <memory>
 #include <optional>
 
+class CommandesPerte;
+
 namespace Ui {
 class PTV0007;
 }
@@ -49,6 +51,7 @@ private:
     qint32 m_idRes = 0;
     qint32 m_idCage = 0;
     std::optional<QString> m_serieEnregistree; // for a recorded key
+    CommandesPerte* m_perte = nullptr;         // "Déclarer perdue...", "Clé retrouvée"
     QList<qint32> m_idsAutorisations;          // entry k (from 1) of the list holds id k-1
 };
 

@@ -59,6 +59,8 @@ void PTV0008::remplirListe() {
     int ligne = 0;
     for (const registrePass::PasseListee& p : passes.valeur) {
         remplirLigne(grille, ligne, {p.nom, p.serie}, p.id);
+        if (p.perdue.isValid())
+            marquerClePerdue(grille->item(ligne, 1), p.perdue);
         auto* celluleType = new QTableWidgetItem;
         if (p.type && CleImg(*p.type) != ImageCle::Aucune) {
             celluleType->setData(kRoleTypeCle, *p.type);
@@ -84,5 +86,7 @@ void PTV0008::remplirListe() {
 
 void PTV0008::ouvrirPasse(qint32 idPass) {
     etat().IdPass = idPass;
+    // The pass key screen comes back to this list.
+    etat().OrigineEcranCle = 0;
     Navigation::instance().remplacer(this, ecrans::kClePass);
 }

@@ -6,6 +6,9 @@
 
 #include "ui_PTV0009.h"
 
+#include "keys/CommandesPerte.h"
+#include "keys/PTV0020.h"
+
 #include "keys/RegistrePass.h"
 #include "shell/Declaration.h"
 #include "shell/Dialogues.h"
@@ -53,6 +56,7 @@ PTV0009::PTV0009(QWidget* parent)
         afficherHistoriquePass(this, etat().IdPass, m_serieEnregistree.value_or(QString()));
     });
     surClicGrille(ui->MsgPassElt, this, [this](int ligne) { clicPorte(ligne); });
+    m_perte = new CommandesPerte(ui->CmdDeclarerPerdue, ui->CmdCleRetrouvee, ui->LblPerdue, this);
 
     // Opening: nothing read yet, no door chosen.
     m_cycle->arreter();
@@ -88,6 +92,7 @@ bool PTV0009::ouvrirPasse() {
     const registrePass::PasseEnregistree& passe = *lu.valeur;
     if (!passe.serie.isEmpty())
         m_serieEnregistree = passe.serie;
+    m_perte->definirCle(perdues::Cible::passe(etat().IdPass), passe.serie, etat().IdGest);
     ui->TxtNom->setText(passe.nom);
     CleCourante& courante = m_cycle->cleCourante();
     courante.smuc = passe.smuc;
@@ -269,6 +274,7 @@ void PTV0009::saisiesActives(bool actives) {
          {static_cast<QWidget*>(ui->CmdEnregistrer), static_cast<QWidget*>(ui->TxtNom),
           static_cast<QWidget*>(ui->MsgPassElt), static_cast<QWidget*>(ui->CmdSupprimer)})
         saisie->setEnabled(actives);
+    m_perte->activer(actives);
     if (actives && etat().IdPass == 0)
         ui->CmdSupprimer->setEnabled(false);
 }
@@ -313,7 +319,10 @@ void PTV0009::supprimer() {
 void PTV0009::quitter() {
     terminerCycle();
     etat().IdPass = 0;
-    Navigation::instance().remplacer(this, ecrans::kClesPass);
+    // Back to the list it was opened from.
+    const bool versPerdues = etat().OrigineEcranCle == kOrigineClesPerdues &&
+                             Navigation::instance().connait(ecrans::kClesPerdues);
+    Navigation::instance().remplacer(this, versPerdues ? ecrans::kClesPerdues : ecrans::kClesPass);
 }
 
 // --- What the cycle sees of the screen ---

@@ -10,6 +10,8 @@
 #include <memory>
 #include <optional>
 
+class CommandesPerte;
+
 namespace Ui {
 class PTV0009;
 }
@@ -54,6 +56,7 @@ private:
 
     std::unique_ptr<Ui::PTV0009> ui;
     std::optional<QString> m_serieEnregistree; // for a recorded pass key with a key
+    CommandesPerte* m_perte = nullptr;         // "Déclarer perdue...", "Clé retrouvée"
     int m_nombreChoisies = 0;
     bool m_programmerApresLecture = false; // a pass started by "Programmer la clé" reads the key
     bool m_saisiesBloquees = false;        // a write is under way

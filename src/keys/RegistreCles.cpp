@@ -1,6 +1,7 @@
 // The key screens' statements.
 #include "keys/RegistreCles.h"
 
+#include "keys/ClesPerdues.h"
 #include "store/Requete.h"
 
 #include <QSqlError>
@@ -103,7 +104,8 @@ Resultat<int> compterDoublons(const QString& serie, qint32 idCage, qint32 idCleE
 }
 
 Enregistrement enregistrerCle(const CleAEnregistrer& cle, qint32 idCle, qint32 idAppart,
-                              qint32 idCage, const std::optional<journal::Entree>& entree) {
+                              qint32 idCage, const std::optional<journal::Entree>& entree,
+                              const std::optional<QString>& entreeDix) {
     // The write lock is taken before the check, so that two desks cannot record the same serial.
     store::Transaction transaction(store::Transaction::Verrou::Ecriture);
     if (!transaction.active())
@@ -137,6 +139,11 @@ Enregistrement enregistrerCle(const CleAEnregistrer& cle, qint32 idCle, qint32 i
             return {Issue::Refusee, 0, messageErreur(q)};
         id = q.entier(QStringLiteral("ID"));
     }
+    if (const store::Issue note =
+            perdues::noterEnregistrement(perdues::Cible::cle(id), cle.serie, entreeDix,
+                                         entree ? entree->serieRemplacee : QString());
+        !note)
+        return {Issue::Refusee, 0, note.erreur()};
     if (entree) {
         journal::Entree ligne = *entree;
         ligne.idCle = id;

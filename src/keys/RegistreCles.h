@@ -76,10 +76,13 @@ struct Enregistrement {
 // apartment `idAppart`. The duplicate test of the serial within stairwell `idCage` runs in the
 // same transaction as the write, so that no second row with the serial slips in between. The
 // journal row `entree`, given the key's row, is added in that transaction too: both rows are
-// written or neither.
+// written or neither. When the journal row names a replaced key, that key's loss is closed there
+// as well. `entreeDix` is the serial the write left in the key's entry 10 (the key it replaces);
+// none leaves the recorded one.
 Enregistrement enregistrerCle(const CleAEnregistrer& cle, qint32 idCle, qint32 idAppart,
                               qint32 idCage,
-                              const std::optional<journal::Entree>& entree = std::nullopt);
+                              const std::optional<journal::Entree>& entree = std::nullopt,
+                              const std::optional<QString>& entreeDix = std::nullopt);
 
 // Deletes the row of key `idCle`; the database's message on failure, else empty text.
 QString supprimerCle(qint32 idCle);

@@ -1,6 +1,7 @@
 // The pass key screens' statements.
 #include "keys/RegistrePass.h"
 
+#include "keys/ClesPerdues.h"
 #include "keys/CouleursCles.h"
 #include "store/JournalModifs.h"
 #include "store/Requete.h"
@@ -105,9 +106,13 @@ QString consignerPortesPasse(store::modifs::Action action, qint32 idPass, const 
 } // namespace
 
 Resultat<QList<PasseListee>> listePasses(qint32 idGest) {
-    store::Requete q(QStringLiteral("SELECT ID, NOM, SERIALGRAVE, TYPE, COULEUR FROM Pass "
-                                    "WHERE IDGEST = ? ORDER BY NOM"),
-                     {idGest});
+    store::Requete q(
+        QStringLiteral("SELECT ps.ID, ps.NOM, ps.SERIALGRAVE, ps.TYPE, ps.COULEUR, "
+                       "COALESCE(p.DATEPERTE, '') AS PERDUE FROM Pass ps "
+                       "LEFT JOIN ClesPerdues p ON p.IDPASS = ps.ID AND p.DATEREMPLACEMENT = '' "
+                       "WHERE ps.IDGEST = ? "
+                       "ORDER BY CASE WHEN p.ID IS NULL THEN 1 ELSE 0 END, ps.NOM"),
+        {idGest});
     if (!q.ok())
         return {{}, messageErreur(q)};
     QList<PasseListee> passes;
@@ -120,6 +125,9 @@ Resultat<QList<PasseListee>> listePasses(qint32 idGest) {
         if (!type.isNull())
             p.type = type.toInt();
         p.couleur = codeCouleur(q.valeur(QStringLiteral("COULEUR")));
+        const QString perdue = q.texte(QStringLiteral("PERDUE"));
+        if (!perdue.isEmpty())
+            p.perdue = QDateTime::fromString(perdue, Qt::ISODateWithMs).toUTC();
         passes << p;
     }
     return {passes, {}};
@@ -172,7 +180,8 @@ Resultat<int> compterSerie(qint32 idGest, const QString& serie, qint32 idPass) {
 
 Enregistrement enregistrerPasse(const PasseAEnregistrer& passe, qint32 idPass, qint32 idGest,
                                 const QList<qint32>& portes,
-                                const std::optional<journal::Entree>& entree) {
+                                const std::optional<journal::Entree>& entree,
+                                const std::optional<QString>& entreeDix) {
     // The write lock from the start: the counts and the rows belong to one moment.
     store::Transaction transaction(store::Transaction::Verrou::Ecriture);
     if (!transaction.active())
@@ -194,6 +203,11 @@ Enregistrement enregistrerPasse(const PasseAEnregistrer& passe, qint32 idPass, q
     const Resultat<qint32> ligne = ecrireLigne(passe, idPass, idGest);
     if (!ligne.ok())
         return {Issue::Refusee, 0, ligne.erreur};
+    if (const store::Issue note =
+            perdues::noterEnregistrement(perdues::Cible::passe(ligne.valeur), passe.serie,
+                                         entreeDix, entree ? entree->serieRemplacee : QString());
+        !note)
+        return {Issue::Refusee, 0, note.erreur()};
     const QString erreurPortes = ecrirePortes(ligne.valeur, portes);
     if (!erreurPortes.isEmpty())
         return {Issue::Refusee, 0, erreurPortes};

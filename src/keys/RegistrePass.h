@@ -5,6 +5,7 @@
 
 #include "keys/RegistreCles.h"
 
+#include <QDateTime>
 #include <QList>
 #include <QString>
 
@@ -18,11 +19,12 @@ using registreCles::Resultat;
 struct PasseListee {
     qint32 id = 0;
     QString nom;
-    QString serie;              // SERIALGRAVE, empty when null
-    std::optional<int> type;    // none when null
+    QDateTime perdue;        // when it was declared lost, invalid unless lost and not yet replaced
+    QString serie;           // SERIALGRAVE, empty when null
+    std::optional<int> type; // none when null
     std::optional<int> couleur; // none when null or unreadable
 };
-// The pass keys of manager `idGest`, by name.
+// The pass keys of manager `idGest`: the lost ones first (they open many doors), then by name.
 Resultat<QList<PasseListee>> listePasses(qint32 idGest);
 
 // A pass key as its screen opens it.
@@ -68,11 +70,14 @@ struct Enregistrement {
 };
 // Updates pass key `idPass` (it keeps its manager) or, when `idPass` is 0, inserts one of manager
 // `idGest`, and replaces its doors by `portes`: all in one transaction, with the duplicate tests of
-// the name and the serial inside it, and the journal row `entree` given the pass key's row. On
-// any refusal nothing has changed.
+// the name and the serial inside it, and the journal row `entree` given the pass key's row (when
+// it names a replaced key, that key's loss is closed there too). On any refusal nothing has
+// changed. `entreeDix` is the serial the write left in the key's entry 10; none leaves the
+// recorded one.
 Enregistrement enregistrerPasse(const PasseAEnregistrer& passe, qint32 idPass, qint32 idGest,
                                 const QList<qint32>& portes,
-                                const std::optional<journal::Entree>& entree = std::nullopt);
+                                const std::optional<journal::Entree>& entree = std::nullopt,
+                                const std::optional<QString>& entreeDix = std::nullopt);
 
 // Deletes pass key `idPass` with its doors, in one transaction; the database's message on
 // failure (nothing deleted), else empty text.

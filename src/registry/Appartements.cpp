@@ -79,11 +79,17 @@ store::Resultat<Appartement> lireAppartement(qint32 id) {
 
 store::Resultat<QList<CleListee>> clesDeLAppartement(qint32 idAppart) {
     return store::lireLignes<CleListee>(
-        QStringLiteral("SELECT ID, SERIALGRAVE, TYPE, COULEUR FROM Cles WHERE IDAPPART = ? "
-                       "ORDER BY ID"),
+        QStringLiteral("SELECT k.ID, k.SERIALGRAVE, k.TYPE, k.COULEUR, "
+                       "COALESCE(p.DATEPERTE, '') AS PERDUE FROM Cles k "
+                       "LEFT JOIN ClesPerdues p ON p.IDCLE = k.ID AND p.DATEREMPLACEMENT = '' "
+                       "WHERE k.IDAPPART = ? ORDER BY k.ID"),
         {idAppart}, [](const store::Requete& q) {
+            const QString perdue = q.texte(QStringLiteral("PERDUE"));
             return CleListee{q.entier(QStringLiteral("ID")), q.texte(QStringLiteral("SERIALGRAVE")),
-                             q.valeur(QStringLiteral("TYPE")), q.valeur(QStringLiteral("COULEUR"))};
+                             q.valeur(QStringLiteral("TYPE")), q.valeur(QStringLiteral("COULEUR")),
+                             perdue.isEmpty()
+                                 ? QDateTime()
+                                 : QDateTime::fromString(perdue, Qt::ISODateWithMs).toUTC()};
         });
 }
 

@@ -6,6 +6,7 @@
 
 #include "store/Resultat.h"
 
+#include <QDateTime>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -27,6 +28,7 @@ struct CleListee {
     QString serie;
     QVariant type;
     QVariant couleur;
+    QDateTime perdue; // when it was declared lost; invalid unless lost and not yet replaced
 };
 
 // Result of an automatic creation.

@@ -93,6 +93,8 @@ void PTV0006::AffichCles() {
     int ligne = 0;
     for (const CleListee& cle : *cles) {
         remplirLigne(grille, ligne, {cle.serie}, cle.id);
+        if (cle.perdue.isValid())
+            marquerClePerdue(grille->item(ligne, 0), cle.perdue);
         auto* celluleType = new QTableWidgetItem;
         if (!cle.type.isNull() && CleImg(cle.type.toInt()) != ImageCle::Aucune) {
             celluleType->setData(kRoleTypeCle, cle.type.toInt());

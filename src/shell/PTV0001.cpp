@@ -6,6 +6,7 @@
 #include "shell/Declaration.h"
 #include "shell/Demarrage.h"
 #include "shell/Dessins.h"
+#include "shell/Fichiers.h"
 #include "shell/NomsEcrans.h"
 
 #include <QApplication>
@@ -29,7 +30,8 @@ struct DefinitionEntree {
     int index;
     const char* legende;
     const char* infobulle;
-    const QString* ecran; // opened by the entry; null for quit
+    const QString* ecran;  // opened by the entry; null for quit
+    bool traduite = false; // caption and tooltip read from the language file
 };
 
 // In their order on the screen; the index is what selection uses.
@@ -38,12 +40,29 @@ const DefinitionEntree kEntrees[] = {
     {1, "Autorisations", "Gestion des autorisations (Clés)", &ecrans::kAutorisations},
     {2, "Programmer des clés", "Programmation des clés", &ecrans::kProgrammationLot},
     {5, "Clés Pass", "Recherche de noms ou de clés", &ecrans::kClesPass},
+    {9, "Clés perdues", "Les clés déclarées perdues et leur remplacement", &ecrans::kClesPerdues,
+     true},
     {3, "Recherche", "Recherche de noms ou de clés", &ecrans::kRecherche},
     {4, "Sauvegarder", "Sauvegarde,restauration de base de données", &ecrans::kSauvegarde},
     {8, "Journal", "Qui a modifié quoi, et quand", &ecrans::kJournalModifs},
     {7, "Mon compte", "Mes coordonnées et mon mot de passe", &ecrans::kMonCompte},
     {6, "", "Quitter", nullptr},
 };
+
+// The caption and tooltip of entry `d`, from the language file when it has them there.
+std::pair<QString, QString> textesEntree(const DefinitionEntree& d) {
+    const QString legende = QString::fromUtf8(d.legende);
+    const QString infobulle = QString::fromUtf8(d.infobulle);
+    if (!d.traduite)
+        return {legende, infobulle};
+    switch (d.index) {
+    case 9:
+        return {LireTexte("TitreMsg", "MenuClesPerdues", legende),
+                LireTexte("TitreMsg", "MenuClesPerduesAide", infobulle)};
+    default:
+        return {legende, infobulle};
+    }
+}
 
 const DefinitionEntree& definition(int index) {
     for (const DefinitionEntree& d : kEntrees) {
@@ -196,8 +215,8 @@ void PTV0001::creerEntrees() {
     m_entrees.resize(std::size(kEntrees));
     for (const DefinitionEntree& d : kEntrees) {
         const auto dessin = d.index == 6 ? EntreeMenu::Dessin::Quitter : EntreeMenu::Dessin::Bouton;
-        auto* entree = new EntreeMenu(d.index, QString::fromUtf8(d.legende),
-                                      QString::fromUtf8(d.infobulle), dessin, ui->FraMenu);
+        const auto [legende, infobulle] = textesEntree(d);
+        auto* entree = new EntreeMenu(d.index, legende, infobulle, dessin, ui->FraMenu);
         // A hidden entry keeps its place, so the entries below it do not move.
         QSizePolicy politique = entree->sizePolicy();
         politique.setRetainSizeWhenHidden(true);

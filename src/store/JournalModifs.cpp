@@ -36,6 +36,7 @@ const std::pair<const QString*, const char*> kObjets[] = {
     {&objets::kAutorisation, "Autorisation"},
     {&objets::kAppartement, "Appartement"},
     {&objets::kPortesPass, "Portes d'une clé pass"},
+    {&objets::kClePerdue, "Clé perdue"},
     {&objets::kCompte, "Compte"},
     {&objets::kBase, "Base de données"},
 };

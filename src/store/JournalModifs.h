@@ -39,6 +39,7 @@ inline const QString kTerminal = QStringLiteral("TERMINAL");
 inline const QString kAutorisation = QStringLiteral("AUTORISATION");
 inline const QString kAppartement = QStringLiteral("APPARTEMENT");
 inline const QString kPortesPass = QStringLiteral("PORTES_PASS");
+inline const QString kClePerdue = QStringLiteral("CLE_PERDUE");
 inline const QString kCompte = QStringLiteral("COMPTE");
 inline const QString kBase = QStringLiteral("BASE");
 } // namespace objets

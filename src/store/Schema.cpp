@@ -160,6 +160,26 @@ const char* const kIndexVersion3[][2] = {
     {"JournalModifs", "OBJET"},         {"JournalModifs", "IDGEST"},
 };
 
+// Version 4: lost keys. One row per key declared lost, by whom and when, with the serial it had
+// and the names of its place as they were (so that a loss stays readable once its key's row or
+// apartment is gone); the replacement that cancels it at the doors fills the replacing key's
+// serial and the date. A key found again before its replacement loses its row (the change journal
+// keeps both). Each key and pass key also keeps the serial written in its entry 10, the key it
+// replaces, which a later programming writes back.
+Table tableClesPerdues() {
+    return {"ClesPerdues",
+            {id, entier("IDGEST"), entier("IDCLE"), entier("IDPASS"), texte("SERIAL"),
+             entier("TYPE"), texte("COULEUR"), texte("DATEPERTE"), texte("DECLARANT"),
+             texte("COMMENTAIRE"), texte("RESIDENCE"), texte("CAGE"), texte("APPART"),
+             texte("PASS"), texte("SERIALREMPLACANT"), texte("DATEREMPLACEMENT")}};
+}
+
+const char* const kIndexVersion4[][2] = {
+    {"ClesPerdues", "IDGEST"},
+    {"ClesPerdues", "IDCLE"},
+    {"ClesPerdues", "IDPASS"},
+};
+
 // Both journals only grow: each row carries the hash of its content and of the row before it
 // (store/Journaux), and the store refuses any change or deletion of their rows.
 const char* const kJournaux[] = {"JournalCles", "JournalModifs"};
@@ -226,6 +246,34 @@ bool creerVersion3(const QSqlDatabase& db) {
     return true;
 }
 
+// The serial a recorded key replaces, as its last programming wrote it: that programming's
+// journal row names it (a programming of the same key that named none had emptied entry 10).
+const char* const kRemplaceeSelonJournal =
+    "UPDATE %1 SET SERIALREMPLACE = COALESCE((SELECT j.SERIALREMPLACE FROM JournalCles j "
+    "WHERE j.%2 = %1.ID AND j.SERIAL = %1.SERIALGRAVE AND j.RESULTAT = 'PROGRAMMEE' "
+    "ORDER BY j.ID DESC LIMIT 1), '')";
+
+bool ajouterSerieRemplacee(const QSqlDatabase& db, const char* table, const char* colonneJournal) {
+    return executer(QStringLiteral("ALTER TABLE %1 ADD COLUMN %2")
+                        .arg(QLatin1String(table),
+                             dialecte::colonne(db, Genre::Texte, QStringLiteral("SERIALREMPLACE"))),
+                    {}, db) &&
+           executer(QString::fromLatin1(kRemplaceeSelonJournal)
+                        .arg(QLatin1String(table), QLatin1String(colonneJournal)),
+                    {}, db);
+}
+
+bool creerVersion4(const QSqlDatabase& db) {
+    if (!creerTable(db, tableClesPerdues()))
+        return false;
+    for (const auto& [table, colonne] : kIndexVersion4) {
+        if (!creerIndex(db, table, colonne))
+            return false;
+    }
+    return ajouterSerieRemplacee(db, "Cles", "IDCLE") &&
+           ajouterSerieRemplacee(db, "Pass", "IDPASS");
+}
+
 // The database's application mark and schema version; -1 for both when they cannot be read.
 struct Marque {
     int application = -1;
@@ -245,7 +293,7 @@ bool baseVide(const QSqlDatabase& db) {
 
 // Each step brings the schema from version (index + 1) - 1 to (index + 1).
 using Etape = bool (*)(const QSqlDatabase&);
-const Etape kEtapes[] = {creerVersion1, creerVersion2, creerVersion3};
+const Etape kEtapes[] = {creerVersion1, creerVersion2, creerVersion3, creerVersion4};
 static_assert(std::size(kEtapes) == kVersion, "one upgrade step per schema version");
 
 } // namespace
@@ -256,6 +304,7 @@ QStringList tables() {
         noms << QLatin1String(t.nom);
     noms << QLatin1String(tableJournalCles().nom);
     noms << QLatin1String(tableEchecsConnexion().nom) << QLatin1String(tableJournalModifs().nom);
+    noms << QLatin1String(tableClesPerdues().nom);
     return noms;
 }
 

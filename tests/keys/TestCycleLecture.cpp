@@ -73,6 +73,8 @@ private slots:
     void ecritureRefusee_data();
     void ecritureRefusee();
     void cleRemplaceeEtPartieHf();
+    void entreeDixGardeeSansNouveauRemplacement_data();
+    void entreeDixGardeeSansNouveauRemplacement();
     void afficheCle_data();
     void afficheCle();
     void quitteAChaqueEtape_data();
@@ -528,6 +530,56 @@ void TestCycleLecture::cleRemplaceeEtPartieHf() {
     QCOMPARE(ecrite[kEntreeCleRemplacee], QStringLiteral("0000AAAA"));
     QCOMPARE(m_cycle->cleCourante().hf, 1);
     QCOMPARE(m_cycle->cleCourante().type, 41);
+}
+
+void TestCycleLecture::entreeDixGardeeSansNouveauRemplacement_data() {
+    QTest::addColumn<int>("typeCle");
+    QTest::addColumn<QString>("enregistree"); // the serial recorded for the screen's key
+    QTest::addColumn<QString>("dansCle");     // entry 10 as the key holds it
+    QTest::addColumn<QString>("ecrite");      // entry 10 written (and in the radio record)
+    // The replacing key programmed again (a new authorisation): the lost key stays cancelled.
+    QTest::newRow("programmée à nouveau") << 2 << "0000BBBB"
+                                          << "0000AAAA"
+                                          << "0000AAAA";
+    QTest::newRow("programmée à nouveau, partie HF") << 41 << "0000BBBB"
+                                                     << "0000AAAA"
+                                                     << "0000AAAA";
+    QTest::newRow("nouvelle clé qui en remplaçait une") << 2 << ""
+                                                        << "0000AAAA"
+                                                        << "0000AAAA";
+    // A new replacement names the key it replaces now.
+    QTest::newRow("remplace une autre clé") << 41 << "0000CCCC"
+                                            << "0000AAAA"
+                                            << "0000CCCC";
+    QTest::newRow("clé vierge") << 41 << ""
+                                << ""
+                                << "";
+}
+
+void TestCycleLecture::entreeDixGardeeSansNouveauRemplacement() {
+    QFETCH(int, typeCle);
+    QFETCH(QString, enregistree);
+    QFETCH(QString, dansCle);
+    QFETCH(QString, ecrite);
+    if (!enregistree.isEmpty())
+        m_ecran.enregistree = enregistree;
+    if (enregistree == "0000CCCC")
+        m_dialogues->reponses.enqueue(Reponse::Oui);
+    m_lien->cle = cleDeType(typeCle, QStringLiteral("0000BBBB"));
+    m_lien->memoire = liste({"10000001"});
+    m_lien->memoire[kEntreeCleRemplacee] = dansCle;
+    m_cycle->definirCanons({"10000002"}, {"10000008"});
+    QCOMPARE(tickEtEcriture(), IssueEcriture::Enregistree);
+    QCOMPARE(m_lien->ecritures.constFirst()[kEntreeCleRemplacee], ecrite);
+    QCOMPARE(m_lien->ecrituresHf, typeCle == 41 ? 1 : 0);
+    if (typeCle == 41)
+        QCOMPARE(m_lien->remplaceeHf, ecrite);
+    // Read back, the key still holds it for the next programming; its row says so.
+    QCOMPARE(m_cycle->canonsLus().remplacee, ecrite);
+    QSqlQuery q(store::base());
+    QVERIFY(q.exec("SELECT SERIALREMPLACE FROM Cles ORDER BY ID DESC"));
+    QVERIFY(q.next());
+    QCOMPARE(q.value(0).toString(), ecrite);
 }
 
 void TestCycleLecture::afficheCle_data() {

@@ -4,6 +4,7 @@
 #include "EnvironnementTest.h"
 #include "SiteTest.h"
 
+#include "keys/ClesPerdues.h"
 #include "keys/Csv.h"
 #include "keys/ExportCles.h"
 #include "keys/Journal.h"
@@ -139,8 +140,17 @@ void TestExportCles::init() {
     const qint32 appart = site::appartement(cage, kAppart);
     const qint32 autoris = site::autorisation(gest, kAutorisation);
     m_cle = site::cle(appart, "00A1B2C3", QVariant(13), QVariant("14"));
-    QVERIFY(store::executer("UPDATE Cles SET IDAUTORIS = ? WHERE ID = ?", {autoris, m_cle}));
-    site::cle(appart, "00000002", QVariant(), QVariant());
+    QVERIFY(store::executer("UPDATE Cles SET IDAUTORIS = ?, SERIALREMPLACE = ? WHERE ID = ?",
+                            {autoris, "0000AAAA", m_cle}));
+    // Lost, not yet replaced.
+    QVERIFY(perdues::declarer(perdues::Cible::cle(m_cle), gest, "au parc",
+                              QDateTime(QDate(2026, 3, 5), QTime(8, 0), Qt::UTC)));
+    // Lost and replaced: no longer lost.
+    const qint32 remplacee = site::cle(appart, "00000002", QVariant(), QVariant());
+    QVERIFY(perdues::declarer(perdues::Cible::cle(remplacee), gest, {}));
+    store::Transaction t(store::Transaction::Verrou::Ecriture);
+    QVERIFY(*perdues::cloreParRemplacement(perdues::Cible::cle(remplacee), "00000002", "00000003"));
+    QVERIFY(t.valider());
     for (journal::Aboutissement a :
          {journal::Aboutissement::Programmee, journal::Aboutissement::EcartVerification}) {
         journal::Entree e = journal::nouvelleEntree(a);
@@ -197,10 +207,14 @@ void TestExportCles::allerRetourDesNomsDifficiles() {
     QVERIFY(lignes);
     QCOMPARE(lignes->size(), 3);
     QCOMPARE(lignes->at(0).first(), QString("Cage"));
+    QCOMPARE(lignes->at(0).mid(6), QStringList({"Dernière programmation (UTC)", "Gestionnaire",
+                                                "Perdue le", "Remplace"}));
     QCOMPARE(lignes->at(1), QStringList({kCage, kAppart, "00A1B2C3", "13", "Grise/Bleue",
-                                         kAutorisation, "2026-03-04T05:06:07.000Z", "gérant;1"}));
-    // A key never programmed through the journal: no date, no manager, no colour.
-    QCOMPARE(lignes->at(2), QStringList({kCage, kAppart, "00000002", "0", "", "", "", ""}));
+                                         kAutorisation, "2026-03-04T05:06:07.000Z", "gérant;1",
+                                         "2026-03-05T08:00:00.000Z", "0000AAAA"}));
+    // A key never programmed through the journal: no date, no manager, no colour; its loss was
+    // closed by its replacement.
+    QCOMPARE(lignes->at(2), QStringList({kCage, kAppart, "00000002", "0", "", "", "", "", "", ""}));
 }
 
 void TestExportCles::cellulesFormulesNeutralisees_data() {

@@ -66,6 +66,7 @@ private slots:
     void ecranQuittePendantLEcriture_data();
     void ecranQuittePendantLEcriture();
     void supprimerLaCle();
+    void declareePerdueEtRetrouvee();
     void captures();
 
 private:
@@ -438,6 +439,49 @@ void TestPTV0007::supprimerLaCle() {
     QCOMPARE(compter("SELECT COUNT(*) FROM Cles"), 0);
 }
 
+// "Déclarer perdue..." asks for a comment (cancelling declares nothing), marks the key with its
+// date and comment; "Clé retrouvée" takes the mark off; the change journal keeps both rows, and
+// "Retour" goes back to the lost keys list the key was opened from.
+void TestPTV0007::declareePerdueEtRetrouvee() {
+    Navigation::instance().enregistrer("PTV0020", [] { return new EcranAppartement; });
+    const qint32 id = site::cle(m_appart, "7F3A0001", m_autoris);
+    etat().OrigineEcranCle = 3;
+    QVERIFY(ouvrir(id));
+    auto* declarer = enfant<QPushButton>("CmdDeclarerPerdue");
+    auto* retrouvee = enfant<QPushButton>("CmdCleRetrouvee");
+    auto* marque = enfant<QLabel>("LblPerdue");
+    QVERIFY(declarer->isVisibleTo(m_ecran) && declarer->isEnabled());
+    QVERIFY(!retrouvee->isVisibleTo(m_ecran));
+    QVERIFY(!marque->isVisibleTo(m_ecran));
+
+    m_env->dialogues.saisies.enqueue(std::nullopt);
+    QTest::mouseClick(declarer, Qt::LeftButton);
+    QCOMPARE(compter("SELECT COUNT(*) FROM ClesPerdues"), 0);
+
+    m_env->dialogues.saisies.enqueue(QString("oubliée au marché"));
+    QTest::mouseClick(declarer, Qt::LeftButton);
+    QCOMPARE(compter("SELECT COUNT(*) FROM ClesPerdues WHERE IDCLE = ?", {id}), 1);
+    QVERIFY(!declarer->isVisibleTo(m_ecran));
+    QVERIFY(retrouvee->isVisibleTo(m_ecran));
+    QVERIFY(marque->isVisibleTo(m_ecran));
+    QVERIFY2(marque->text().startsWith("Perdue le ") && marque->text().contains("(claire)") &&
+                 marque->text().endsWith(": oubliée au marché"),
+             qPrintable(marque->text()));
+
+    m_env->dialogues.reponses.enqueue(Reponse::Ok);
+    QTest::mouseClick(retrouvee, Qt::LeftButton);
+    QCOMPARE(m_env->dialogues.textes().last(),
+             QString("La clé 7F3A0001 a été retrouvée : retirer sa déclaration de perte ?"));
+    QCOMPARE(compter("SELECT COUNT(*) FROM ClesPerdues"), 0);
+    QVERIFY(declarer->isVisibleTo(m_ecran));
+    QVERIFY(!marque->isVisibleTo(m_ecran));
+    QCOMPARE(compter("SELECT COUNT(*) FROM JournalModifs WHERE OBJET = 'CLE_PERDUE'"), 2);
+
+    QTest::mouseClick(enfant<QPushButton>("CmdRetourUneCle"), Qt::LeftButton);
+    QTRY_VERIFY(!m_ecran);
+    QCOMPARE(nomEcranCourant(), QString("PTV0020"));
+}
+
 // Pictures of the screen for people to look at: PORTIVA_CAPTURES names the folder.
 void TestPTV0007::captures() {
     const QString dossier = qEnvironmentVariable("PORTIVA_CAPTURES");
@@ -459,6 +503,9 @@ void TestPTV0007::captures() {
     m_ecran->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_ecran));
     QVERIFY(m_ecran->grab().save(dossier + "/PTV0007-cle-type13-deux-bandes.png"));
+    m_env->dialogues.saisies.enqueue(QString("perdue au marché"));
+    QTest::mouseClick(enfant<QPushButton>("CmdDeclarerPerdue"), Qt::LeftButton);
+    QVERIFY(m_ecran->grab().save(dossier + "/PTV0007-cle-perdue.png"));
 }
 
 QTEST_MAIN(TestPTV0007)

@@ -24,6 +24,7 @@ private slots:
 
     void nouvelAppartementAffiche();
     void appartementExistantAvecSesCles();
+    void clePerdueMarqueeJusquASonRemplacement();
     void celluleDesCles_data();
     void celluleDesCles();
     void nouvelAppartementEnregistreResteOuvert();
@@ -116,6 +117,37 @@ void TestAppartements::appartementExistantAvecSesCles() {
     const int largeur = cles(e)->viewport()->width();
     QVERIFY(qAbs(cles(e)->columnWidth(0) - largeur * 40 / 100) <= 1);
     QVERIFY(qAbs(cles(e)->columnWidth(1) - largeur * 30 / 100) <= 1);
+}
+
+// A lost key still opens doors until its replacement: struck through in red, the date said.
+void TestAppartements::clePerdueMarqueeJusquASonRemplacement() {
+    const qint32 a = site::appartement(m_cage, QStringLiteral("B12"));
+    const qint32 perdue = site::cle(a, QStringLiteral("0A1B2C3D"), 2, "0");
+    const qint32 remplacee = site::cle(a, QStringLiteral("11223344"), 2, "0");
+    site::cle(a, QStringLiteral("55667788"), 2, "0");
+    const QDateTime le(QDate(2026, 3, 4), QTime(10, 30), Qt::UTC);
+    store::inserer("ClesPerdues", {{"IDGEST", m_gest},
+                                   {"IDCLE", perdue},
+                                   {"SERIAL", "0A1B2C3D"},
+                                   {"DATEPERTE", le.toString(Qt::ISODateWithMs)}});
+    store::inserer("ClesPerdues", {{"IDGEST", m_gest},
+                                   {"IDCLE", remplacee},
+                                   {"SERIAL", "99999999"},
+                                   {"DATEPERTE", le.toString(Qt::ISODateWithMs)},
+                                   {"SERIALREMPLACANT", "11223344"},
+                                   {"DATEREMPLACEMENT", le.toString(Qt::ISODateWithMs)}});
+    Ecran* e = ouvrirAppart(a);
+    QCOMPARE(texteColonne(cles(e), 0), (QStringList{"0A1B2C3D", "11223344", "55667788"}));
+    const QString mention =
+        QStringLiteral("Perdue le ") + le.toLocalTime().toString("dd/MM/yyyy HH:mm");
+    QTableWidgetItem* marquee = cles(e)->item(0, 0);
+    QVERIFY(marquee->font().strikeOut());
+    QCOMPARE(marquee->toolTip(), mention);
+    QCOMPARE(marquee->data(Qt::AccessibleTextRole).toString(), "0A1B2C3D, " + mention);
+    for (int ligne : {1, 2}) {
+        QVERIFY(!cles(e)->item(ligne, 0)->font().strikeOut());
+        QVERIFY(cles(e)->item(ligne, 0)->toolTip().isEmpty());
+    }
 }
 
 void TestAppartements::celluleDesCles_data() {

@@ -140,13 +140,27 @@ QStringList contenu(const QString& chemin, const QStringList& tables) {
             while (q.next()) {
                 QStringList valeurs{table};
                 for (int i = 0; i < q.record().count(); ++i)
-                    valeurs << q.value(i).toString();
+                    valeurs << q.record().fieldName(i).toUpper() + '=' + q.value(i).toString();
                 lignes << valeurs.join('|');
             }
         }
     }
     QSqlDatabase::removeDatabase("lecture");
     return lignes;
+}
+// Whether every row of `avant` is in `apres`, in the same order, each with every column and value
+// it had: a later version may add columns, never lose or change one.
+bool gardeChaqueValeur(const QStringList& avant, const QStringList& apres) {
+    if (avant.size() != apres.size())
+        return false;
+    for (qsizetype i = 0; i < avant.size(); ++i) {
+        const QStringList champs = apres.at(i).split('|');
+        for (const QString& champ : avant.at(i).split('|')) {
+            if (!champs.contains(champ))
+                return false;
+        }
+    }
+    return true;
 }
 } // namespace
 
@@ -181,7 +195,8 @@ void TestOutilBase::miseAJourGardeChaqueLigneEtAjouteLeJournal() {
     QString sortie;
     QCOMPARE(lancer("ancienne.mdb", &sortie), 0);
     QVERIFY2(sortie.startsWith("Base à jour"), qPrintable(sortie));
-    QCOMPARE(contenu(chemin, tables), avant);
+    QVERIFY2(gardeChaqueValeur(avant, contenu(chemin, tables)),
+             qPrintable(contenu(chemin, tables).join('\n')));
     QVERIFY(contenu(chemin, {"JournalCles"}).isEmpty());
     QVERIFY(store::ouvrirBase(chemin, {}, "essai"));
     QVERIFY(store::schema::estBasePortiva(QSqlDatabase::database("essai")));

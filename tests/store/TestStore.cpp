@@ -3,6 +3,7 @@
 
 #include "store/Base.h"
 #include "store/Dialecte.h"
+#include "store/Journaux.h"
 #include "store/Requete.h"
 #include "store/Sauvegarde.h"
 #include "store/Schema.h"
@@ -49,6 +50,7 @@ private slots:
     void deuxOutilsBaseEnMemeTempsSurUneBaseNeuve();
     void outilBaseSousLeVerrouDUnAutreDitPourquoi();
     void serveurMuetSignaleApresLeDelai();
+    void miseAJourVersion4GardeChaqueLigne();
 
 private:
     std::unique_ptr<EnvironnementTest> m_env;
@@ -65,15 +67,16 @@ void TestStore::chaqueTableAToutesSesColonnes_data() {
     row("Residence", "ID,IDGEST,NOM,ADR,ADR2,CP,VILLE,COMMENTS");
     row("Cage", "ID,IDRES,NOM");
     row("Appart", "ID,IDCAGE,NOM,COMMENTS");
-    row("Cles",
-        "ID,IDAPPART,SERIALGRAVE,SERIALFLASH,SERIALTAG,TYPE,COULEUR,HF,APB,IDAUTORIS,IDPLAGE");
+    row("Cles", "ID,IDAPPART,SERIALGRAVE,SERIALFLASH,SERIALTAG,TYPE,COULEUR,HF,APB,IDAUTORIS,"
+                "IDPLAGE,SERIALREMPLACE");
     row("Acces", "ID,IDGEST,IDRES,IDBORN,NOM,LECT,HF,IDCAG");
     row("Bornier", "ID,IDCENTRALE,IDACCES,NUM,IDMATOS,LECT,HF");
     row("Centrale", "ID,IDGEST,IDCENTRALE,NOM,SERIE,TYPE,CONTRATGSM,TEL,MAJCLES,MAJFICHES,MAJVIGIK,"
                     "CA,VIGIK,MDP,ETATEVTS,LASTEVTS");
     row("Autorisation", "ID,IDGEST,NOM");
     row("AutoAcces", "IDAUTORIS,IDACCES,LECT,C1,C2");
-    row("Pass", "ID,IDGEST,NOM,SERIALGRAVE,SERIALFLASH,SERIALTAG,TYPE,COULEUR,HF,IDPLAGE");
+    row("Pass",
+        "ID,IDGEST,NOM,SERIALGRAVE,SERIALFLASH,SERIALTAG,TYPE,COULEUR,HF,IDPLAGE,SERIALREMPLACE");
     row("PassPorte", "IDPASS,IDACCES");
     row("fiches", "IDAPPART");
     row("codeclavier", "IDACCES");
@@ -81,6 +84,8 @@ void TestStore::chaqueTableAToutesSesColonnes_data() {
     row("passres", "IDRES");
     row("passcage", "IDCAGE");
     row("cagebornier", "IDCAGE");
+    row("ClesPerdues", "ID,IDGEST,IDCLE,IDPASS,SERIAL,TYPE,COULEUR,DATEPERTE,DECLARANT,COMMENTAIRE,"
+                       "RESIDENCE,CAGE,APPART,PASS,SERIALREMPLACANT,DATEREMPLACEMENT");
 }
 
 void TestStore::chaqueTableAToutesSesColonnes() {
@@ -221,11 +226,11 @@ void TestStore::baseAutreVersionOuAutreProgrammeRefusee_data() {
     QTest::addColumn<QStringList>("sql");
     QTest::newRow("newer version") << schema::kApplicationId << schema::kVersion + 1
                                    << int(EtatBase::VersionPlusRecente) << QStringList();
-    // Version 1 had no key journal, no count of wrong passwords, no change journal.
+    // Version 3 had no lost keys, nor the replaced key's serial of a key.
     QTest::newRow("older version")
-        << schema::kApplicationId << 1 << int(EtatBase::VersionAncienne)
-        << QStringList{"DROP TABLE JournalCles", "DROP TABLE EchecsConnexion",
-                       "DROP TABLE JournalModifs"};
+        << schema::kApplicationId << 3 << int(EtatBase::VersionAncienne)
+        << QStringList{"DROP TABLE ClesPerdues", "ALTER TABLE Cles DROP COLUMN SERIALREMPLACE",
+                       "ALTER TABLE Pass DROP COLUMN SERIALREMPLACE"};
     QTest::newRow("another program")
         << 0x12345678 << schema::kVersion << int(EtatBase::Etrangere) << QStringList();
 }
@@ -404,6 +409,92 @@ void TestStore::serveurMuetSignaleApresLeDelai() {
     QVERIFY(!sauvegardee);
     QVERIFY2(detailSauvegarde.contains("timeout expired"), qPrintable(detailSauvegarde));
     QVERIFY(!QFile::exists(m_env->chemin("muet.dump")));
+}
+
+// A version-3 database holding keys, pass keys and their journal rows is brought to version 4 by
+// the command's own routine: every row of every table is kept, the journal's chain still holds,
+// and each key gets the serial its last programming wrote into entry 10 (none when that
+// programming named no replaced key, as it then emptied the entry).
+void TestStore::miseAJourVersion4GardeChaqueLigne() {
+    fermerBase();
+    const Emplacement ancienne = EnvironnementTest::surServeur()
+                                     ? EnvironnementTest::baseServeurVide()
+                                     : Emplacement::fichier(m_env->chemin("version3.mdb"));
+    const QString connexion = QStringLiteral("version3");
+    QHash<QString, int> lignesAvant;
+    {
+        QSqlDatabase db = ouvrirConnexion(ancienne, connexion, Acces::Creation);
+        QVERIFY(schema::mettreAJour(db, 3));
+        const auto ligne = [&db](const QString& table, const Colonnes& colonnes) {
+            return insererLigne(table, colonnes, db).valeur();
+        };
+        const qint32 res = ligne("Residence", {{"IDGEST", 1}, {"NOM", "Les Tilleuls"}});
+        const qint32 cage = ligne("Cage", {{"IDRES", res}, {"NOM", "A"}});
+        const qint32 appart = ligne("Appart", {{"IDCAGE", cage}, {"NOM", "12"}});
+        const qint32 remplacante =
+            ligne("Cles", {{"IDAPPART", appart}, {"SERIALGRAVE", "0000BBBB"}, {"TYPE", 41}});
+        const qint32 reprogrammee =
+            ligne("Cles", {{"IDAPPART", appart}, {"SERIALGRAVE", "0000CCCC"}, {"TYPE", 2}});
+        const qint32 passe = ligne(
+            "Pass", {{"IDGEST", 1}, {"NOM", "Gardien"}, {"SERIALGRAVE", "0000EEEE"}, {"TYPE", 2}});
+        executer("INSERT INTO PassPorte (IDPASS, IDACCES) VALUES (?, 3)", {passe}, db);
+        const struct {
+            qint32 idCle, idPass;
+            const char *serie, *remplacee, *resultat;
+        } journal[] = {
+            {remplacante, 0, "0000AAAA", "", "PROGRAMMEE"},
+            {remplacante, 0, "0000BBBB", "0000AAAA", "PROGRAMMEE"},
+            {remplacante, 0, "0000BBBB", "", "ECHEC_ECRITURE"},
+            {reprogrammee, 0, "0000CCCC", "0000DDDD", "PROGRAMMEE"},
+            {reprogrammee, 0, "0000CCCC", "", "PROGRAMMEE"},
+            {0, passe, "0000EEEE", "0000FFFF", "PROGRAMMEE"},
+        };
+        for (const auto& j : journal) {
+            Transaction t(db, Transaction::Verrou::Ecriture);
+            QVERIFY(journaux::inserer("JournalCles",
+                                      {{"IDCLE", j.idCle},
+                                       {"IDPASS", j.idPass},
+                                       {"SERIAL", QString::fromLatin1(j.serie)},
+                                       {"SERIALREMPLACE", QString::fromLatin1(j.remplacee)},
+                                       {"RESULTAT", QString::fromLatin1(j.resultat)}},
+                                      db));
+            QVERIFY(t.valider());
+        }
+        for (const QString& table : schema::tables()) {
+            Requete q(QStringLiteral("SELECT COUNT(*) AS N FROM %1").arg(table), {}, db);
+            if (q.ok() && q.suivant())
+                lignesAvant.insert(table, q.entier("N"));
+        }
+        QCOMPARE(lignesAvant.value("JournalCles"), 6);
+        QCOMPARE(lignesAvant.value("PassPorte"), 1);
+    }
+    fermerBase(connexion);
+
+    QVERIFY(schema::creerOuMettreAJour(ancienne));
+    {
+        QSqlDatabase db = ouvrirConnexion(ancienne, connexion, Acces::LectureEcriture);
+        QVERIFY(schema::estBasePortiva(db));
+        for (auto it = lignesAvant.cbegin(); it != lignesAvant.cend(); ++it) {
+            Requete q(QStringLiteral("SELECT COUNT(*) AS N FROM %1").arg(it.key()), {}, db);
+            QVERIFY2(q.suivant(), qPrintable(it.key()));
+            QCOMPARE(q.entier("N"), it.value());
+        }
+        Requete pertes("SELECT COUNT(*) AS N FROM ClesPerdues", {}, db);
+        QVERIFY(pertes.suivant());
+        QCOMPARE(pertes.entier("N"), 0);
+        Requete cles("SELECT SERIALGRAVE, SERIALREMPLACE FROM Cles ORDER BY ID", {}, db);
+        QVERIFY(cles.suivant());
+        QCOMPARE(cles.texte("SERIALREMPLACE"), QString("0000AAAA"));
+        QVERIFY(cles.suivant());
+        QCOMPARE(cles.texte("SERIALREMPLACE"), QString());
+        Requete passe("SELECT SERIALREMPLACE FROM Pass", {}, db);
+        QVERIFY(passe.suivant());
+        QCOMPARE(passe.texte("SERIALREMPLACE"), QString("0000FFFF"));
+        const auto chaine = journaux::verifier("JournalCles", 0, db);
+        QVERIFY(chaine && *chaine);
+        QCOMPARE(chaine->lignes, qint64(6));
+    }
+    fermerBase(connexion);
 }
 
 QTEST_GUILESS_MAIN(TestStore)
