@@ -168,9 +168,10 @@ private:
                                  .addSecs(m_cles * 60)
                                  .toString(Qt::ISODateWithMs);
         const QString prox = codesAutorisation.prox.join(QLatin1Char(' '));
-        // Radio codes go to keys with a radio part only; the column holds empty text, never NULL.
+        // The key screens note the authorisation's radio codes whatever the key; the column holds
+        // empty text, never NULL.
         QString hf(QLatin1String(""));
-        if (type == 41 && !codesAutorisation.hf.isEmpty())
+        if (!codesAutorisation.hf.isEmpty())
             hf = codesAutorisation.hf.join(QLatin1Char(' '));
         // Chained as the program chains its rows, so that the generated journal checks whole.
         m_empreinte = store::journaux::empreinteLigne(
