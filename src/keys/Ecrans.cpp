@@ -5,6 +5,7 @@
 #include "keys/PTV0008.h"
 #include "keys/PTV0009.h"
 #include "keys/PTV0016.h"
+#include "keys/PTV0021.h"
 #include "shell/Navigation.h"
 #include "shell/NomsEcrans.h"
 
@@ -13,4 +14,5 @@ void enregistrerEcransKeys() {
     Navigation::instance().enregistrer(ecrans::kClesPass, [] { return new PTV0008; });
     Navigation::instance().enregistrer(ecrans::kClePass, [] { return new PTV0009; });
     Navigation::instance().enregistrer(ecrans::kProgrammationLot, [] { return new PTV0016; });
+    Navigation::instance().enregistrer(ecrans::kClesAJour, [] { return new PTV0021; });
 }

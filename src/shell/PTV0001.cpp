@@ -6,6 +6,7 @@
 #include "shell/Declaration.h"
 #include "shell/Demarrage.h"
 #include "shell/Dessins.h"
+#include "shell/Fichiers.h"
 #include "shell/NomsEcrans.h"
 
 #include <QApplication>
@@ -29,7 +30,8 @@ struct DefinitionEntree {
     int index;
     const char* legende;
     const char* infobulle;
-    const QString* ecran; // opened by the entry; null for quit
+    const QString* ecran;      // opened by the entry; null for quit
+    const char* cle = nullptr; // the caption's key in the language file, when it has one
 };
 
 // In their order on the screen; the index is what selection uses.
@@ -37,6 +39,8 @@ const DefinitionEntree kEntrees[] = {
     {0, "Résidences", "Gestion des sites ou résidences", &ecrans::kListeResidences},
     {1, "Autorisations", "Gestion des autorisations (Clés)", &ecrans::kAutorisations},
     {2, "Programmer des clés", "Programmation des clés", &ecrans::kProgrammationLot},
+    {9, "Clés à mettre à jour", "Les clés dont les portes ont changé", &ecrans::kClesAJour,
+     "MenuClesAJour"},
     {5, "Clés Pass", "Recherche de noms ou de clés", &ecrans::kClesPass},
     {3, "Recherche", "Recherche de noms ou de clés", &ecrans::kRecherche},
     {4, "Sauvegarder", "Sauvegarde,restauration de base de données", &ecrans::kSauvegarde},
@@ -196,8 +200,10 @@ void PTV0001::creerEntrees() {
     m_entrees.resize(std::size(kEntrees));
     for (const DefinitionEntree& d : kEntrees) {
         const auto dessin = d.index == 6 ? EntreeMenu::Dessin::Quitter : EntreeMenu::Dessin::Bouton;
-        auto* entree = new EntreeMenu(d.index, QString::fromUtf8(d.legende),
-                                      QString::fromUtf8(d.infobulle), dessin, ui->FraMenu);
+        const QString legende = d.cle ? LireTexte("TitreMsg", d.cle, QString::fromUtf8(d.legende))
+                                      : QString::fromUtf8(d.legende);
+        auto* entree =
+            new EntreeMenu(d.index, legende, QString::fromUtf8(d.infobulle), dessin, ui->FraMenu);
         // A hidden entry keeps its place, so the entries below it do not move.
         QSizePolicy politique = entree->sizePolicy();
         politique.setRetainSizeWhenHidden(true);
