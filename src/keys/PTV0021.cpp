@@ -1,4 +1,4 @@
-// Keys out of date: the manager's keys whose door codes no longer match their doors.
+// Keys out of date: the list, and each key of it brought up to date when it is laid.
 #include "keys/PTV0021.h"
 
 #include "ui_PTV0021.h"
@@ -14,15 +14,36 @@ QString date(const QDateTime& utc) {
     return utc.isValid() ? utc.toLocalTime().toString(QStringLiteral("dd/MM/yyyy HH:mm"))
                          : QString();
 }
+
+QString codes(const CanonsLus& canons) {
+    QStringList liste;
+    for (const QString& code : canons) {
+        if (!code.isEmpty())
+            liste << code;
+    }
+    return liste.join(QLatin1Char(' '));
+}
+
+void avertirLecture(const QString& erreur) {
+    dialogues().avertir(QStringLiteral("La base de données n'a pas pu être lue : ") + erreur);
+}
+
+bool memeCle(const clesAJour::CleAMettreAJour& a, const clesAJour::CleAMettreAJour& b) {
+    return a.idCle == b.idCle && a.idPass == b.idPass;
+}
 } // namespace
 
 PTV0021::PTV0021(QWidget* parent)
-    : Ecran(parent)
+    : EcranCle(parent)
     , ui(std::make_unique<Ui::PTV0021>()) {
     ui->setupUi(this);
+    preparerCycle(
+        SorteEcranCle::Lot, ui->lblAide, ui->ImgProgrammateur,
+        {ui->TxtDerCleLue, ui->ImgCle, ui->LabCouleur1, ui->LabCouleur2, ui->txtSMUC, ui->lblSMUC});
     const QString titre = LireTexte("TitreMsg", "AJourTitre", "Clés à mettre à jour");
     setWindowTitle(titre);
     ui->LblTitre->setText(titre);
+    ui->LblDerCleLue->setText(LireTexte("TitreMsg", "AJourDerniere", "Dernière clé lue :"));
     preparerGrille(ui->MsgClesAJour,
                    {LireTexte("TitreMsg", "AJourResidence", "Résidence"),
                     LireTexte("TitreMsg", "AJourCage", "Cage"),
@@ -32,20 +53,30 @@ PTV0021::PTV0021(QWidget* parent)
                     LireTexte("TitreMsg", "AJourRetirer", "Portes à retirer"),
                     LireTexte("TitreMsg", "AJourDate", "Dernière programmation")},
                    {14, 9, 15, 11, 18, 18, 15});
+    m_cycle->reinitialiserCle();
 }
 
 PTV0021::~PTV0021() = default;
 
 void PTV0021::activer() {
     AffichCodeEcran(QStringLiteral("Ecran Mj001"));
+    // A write under way keeps its key and its list.
+    if (m_cycle->tickEnCours())
+        return;
+    m_cycle->arreter();
     remplirListe();
+    if (m_cles.isEmpty())
+        return;
+    m_cycle->definirProgrammateurTrouve(false);
+    m_cycle->oublierDerniereCle();
+    afficherAide(aide::kPoserCle);
+    m_cycle->demarrer();
 }
 
 void PTV0021::remplirListe() {
     const auto cles = clesAJour::clesAMettreAJour(etat().IdGest);
     if (!cles) {
-        dialogues().avertir(QStringLiteral("La base de données n'a pas pu être lue : ") +
-                            cles.erreur());
+        avertirLecture(cles.erreur());
         return;
     }
     m_cles = *cles;
@@ -64,9 +95,149 @@ void PTV0021::remplirListe() {
         remplirLigne(grille, ligne++, cellules, c.estPasse() ? c.idPass : c.idCle,
                      c.estPasse() ? 1 : 0);
     }
+    afficherNombre();
+}
+
+void PTV0021::afficherNombre() {
     ui->LblNombre->setText(
         m_cles.isEmpty() ? LireTexte("TitreMsg", "AJourAucune", "Toutes les clés sont à jour.")
                          : LireTexte("TitreMsg", "AJourNombre",
                                      "%1 clé(s) à mettre à jour : posez-les sur le programmateur.")
                                .arg(m_cles.size()));
+}
+
+void PTV0021::retirerDeLaListe(const clesAJour::CleAMettreAJour& cle) {
+    for (int i = 0; i < m_cles.size(); ++i) {
+        if (memeCle(m_cles.at(i), cle)) {
+            m_cles.removeAt(i);
+            ui->MsgClesAJour->removeRow(i);
+            break;
+        }
+    }
+    afficherNombre();
+}
+
+// --- The update, run by the cycle once the key is shown ---
+
+void PTV0021::cleEnPlace() {
+    const QString serie = m_cycle->cleCourante().serie;
+    const auto listee = std::find_if(m_cles.cbegin(), m_cles.cend(), [&](const auto& c) {
+        return c.serie.compare(serie, Qt::CaseInsensitive) == 0;
+    });
+    if (listee == m_cles.cend()) {
+        afficherAide(LireTexte("TitreMsg", "AJourHorsListe",
+                               "Cette clé n'est pas à mettre à jour : posez une clé de la liste."));
+        return;
+    }
+    // What the key should hold is read again: the doors may have changed since the list.
+    const clesAJour::CleAMettreAJour listeeCopie = *listee;
+    const auto etatActuel = listeeCopie.estPasse() ? clesAJour::etatPasse(listeeCopie.idPass)
+                                                   : clesAJour::etatCle(listeeCopie.idCle);
+    if (!etatActuel) {
+        avertirLecture(etatActuel.erreur());
+        return;
+    }
+    if (!etatActuel->has_value()) {
+        retirerDeLaListe(listeeCopie);
+        afficherAide(
+            LireTexte("TitreMsg", "AJourDejaFaite", "La clé %1 est déjà à jour.").arg(serie));
+        return;
+    }
+    mettreAJour(**etatActuel, m_cycle->canonsLus());
+}
+
+void PTV0021::mettreAJour(const clesAJour::CleAMettreAJour& cle, const CanonsLus& lus) {
+    QStringList lusListe;
+    for (const QString& code : lus) {
+        if (!code.isEmpty())
+            lusListe << code;
+    }
+    const auto base = clesAJour::codesDeLaBase(lusListe);
+    if (!base) {
+        avertirLecture(base.erreur());
+        return;
+    }
+    // The key keeps the codes of other systems; this system's codes become exactly its own.
+    const QStringList etrangers = clesAJour::etrangers(lus, *base, cle.ecrits);
+    const Fusion fusion = clesAJour::listeMiseAJour(cle.attendus.prox, etrangers);
+    if (!fusion.acceptee) {
+        consignerRefus(cle, codes(lus), journal::Aboutissement::LimiteDix);
+        dialogues().message(TexteRefusDixCanons(fusion.dansCle, fusion.aEcrire), Icone::Aucune,
+                            Boutons::Ok);
+        return;
+    }
+    QStringList aEcrire;
+    for (const QString& code : fusion.liste) {
+        if (!code.isEmpty())
+            aEcrire << code;
+    }
+    m_enCours = cle;
+    m_codesAvant = codes(lus);
+    // The write adds its codes to those it read: with none read, the memory is replaced.
+    m_cycle->definirCanons(aEcrire, cle.attendus.hf);
+    m_cycle->viderCanonsLus();
+    ecrireCodes([this] { enregistrerMiseAJour(); });
+}
+
+void PTV0021::enregistrerMiseAJour() {
+    if (!m_enCours)
+        return;
+    const clesAJour::CleAMettreAJour cle = *m_enCours;
+    m_enCours.reset();
+    const auto ecrite = journal::consigner(entreeProgrammee());
+    if (!ecrite) {
+        dialogues().avertir(
+            QStringLiteral("La base de données a refusé la ligne du journal de programmation : ") +
+            ecrite.erreur());
+        return;
+    }
+    retirerDeLaListe(cle);
+    afficherAide(LireTexte("TitreMsg", "AJourFaite", "La clé %1 est à jour.").arg(cle.serie));
+}
+
+void PTV0021::finPassage() {
+    // The last key of the list is done: nothing more to take up.
+    if (m_cles.isEmpty() && m_cycle->actif()) {
+        m_cycle->arreter();
+        afficherAide(LireTexte("TitreMsg", "AJourAucune", "Toutes les clés sont à jour."));
+    }
+}
+
+void PTV0021::consignerRefus(const clesAJour::CleAMettreAJour& cle, const QString& codesAvant,
+                             journal::Aboutissement a) {
+    const CleCourante& courante = m_cycle->cleCourante();
+    journal::Entree e = journal::nouvelleEntree(a);
+    e.idGest = etat().IdGest;
+    e.ecran = QStringLiteral("PTV0021");
+    e.serie = courante.serie;
+    e.type = courante.type;
+    e.couleur = QString::number(courante.couleur);
+    e.idCle = cle.idCle;
+    e.idPass = cle.idPass;
+    e.idAppart = cle.idAppart;
+    e.idAutoris = cle.idAutoris;
+    e.codesProx = cle.attendus.prox.join(QLatin1Char(' '));
+    e.codesHf = cle.attendus.hf.join(QLatin1Char(' '));
+    e.codesAvant = codesAvant;
+    if (const auto ecrite = journal::consigner(e); !ecrite)
+        dialogues().avertir(
+            QStringLiteral("La base de données a refusé la ligne du journal de programmation : ") +
+            ecrite.erreur());
+}
+
+void PTV0021::completerJournal(journal::Entree& entree) const {
+    entree.ecran = QStringLiteral("PTV0021");
+    if (!m_enCours)
+        return;
+    const clesAJour::CleAMettreAJour& cle = *m_enCours;
+    entree.idCle = cle.idCle;
+    entree.idPass = cle.idPass;
+    entree.idAppart = cle.idAppart;
+    entree.idAutoris = cle.idAutoris;
+    // The row says this system's codes apart from the foreign ones kept, and what the key held.
+    entree.codesProx = cle.attendus.prox.join(QLatin1Char(' '));
+    entree.codesHf = cle.attendus.hf.join(QLatin1Char(' '));
+    entree.codesAvant = m_codesAvant;
+    if (entree.resultat == journal::codeAboutissement(journal::Aboutissement::Programmee))
+        entree.resultat = journal::codeAboutissement(journal::Aboutissement::MiseAJour);
 }
