@@ -65,6 +65,23 @@ QString TexteEnregistrementRefuse(const QString& erreur) {
                           "l'enregistrer.");
 }
 
+void EcranCycle::informer(const QString& texte) {
+    dialogues().message(texte, Icone::Aucune, Boutons::Ok);
+}
+
+bool EcranCycle::confirmer(const QString& question) {
+    return dialogues().message(question, Icone::Question, Boutons::OuiNon) == Reponse::Oui;
+}
+
+void EcranCycle::avertir(const QString& texte) {
+    dialogues().avertir(texte);
+}
+
+QString TexteJournalRefuse(const QString& erreur) {
+    return QStringLiteral("La base de données a refusé la ligne du journal de programmation : ") +
+           erreur;
+}
+
 CycleLecture::CycleLecture(SorteEcranCle sorte, EcranCycle& ecran, std::unique_ptr<LienCles> lien)
     : CycleLecture(sorte, ecran, lienAsynchrone(std::move(lien))) {}
 
@@ -94,14 +111,20 @@ void CycleLecture::arreter() {
 }
 
 void CycleLecture::abandonner() {
+    if (m_abandonne)
+        return;
     m_minuteur.stop();
     m_abandonne = true;
     m_ecran = nullptr;
-    // The suite of a refusal's message still shown is kept: the refusal gets its journal row.
-    if (m_etape != Etape::Enregistrement)
-        m_suiteEcriture = {};
+    m_suiteEcriture = {};
     m_finApresEcriture = {};
     m_lien->abandonner();
+    // Left once the write reached the key: it may hold the new codes and has no row. The person
+    // is gone; a journal that refuses the row cannot be said to anyone.
+    if (m_ecritureEntamee) {
+        m_ecritureEntamee = false;
+        (void)consignerTentative(m_instantane, journal::Aboutissement::Interrompue);
+    }
 }
 
 void CycleLecture::reinitialiserCle() {
@@ -333,11 +356,10 @@ bool CycleLecture::confirmerRemplacement(const CleLue& lue) {
     if (!enregistree || *enregistree == lue.serie)
         return true;
     const std::shared_ptr<CycleLecture> garde = shared_from_this();
-    const Reponse reponse = dialogues().message(TexteRemplacement(*enregistree, lue.serie),
-                                                Icone::Question, Boutons::OuiNon);
+    const bool remplacer = m_ecran->confirmer(TexteRemplacement(*enregistree, lue.serie));
     if (m_abandonne)
         return false;
-    if (reponse != Reponse::Oui) {
+    if (!remplacer) {
         m_ecran->remplacementRefuse(lue);
         m_ecran->curseurOccupe(false);
         m_ecran->quitter();
@@ -396,9 +418,11 @@ void CycleLecture::remplirCle(const CleLue& lue) {
 
 // --- The write ---
 
-bool CycleLecture::ecrire(std::function<void(Ecriture)> suite) {
+bool CycleLecture::ecrire(const journal::Entree& entree, const Destination& destination,
+                          std::function<void(const FinEcriture&)> suite) {
     if (!peutEcrire())
         return false;
+    m_instantane = {m_cle, entree, destination};
     m_suiteEcriture = std::move(suite);
     m_ecritureEntamee = false;
     const QString serie = m_cle.serie;
@@ -480,44 +504,51 @@ void CycleLecture::relire(int type, const ListeCanons& liste) {
                 return;
             }
             m_canonsLus = tasserCanons(*relu);
-            terminerEcriture(Ecriture::Ecrite);
+            enregistrer();
         });
 }
 
+void CycleLecture::enregistrer() {
+    m_etape = Etape::Enregistrement;
+    // The outcome is known: leaving from now on cuts nothing off.
+    m_ecritureEntamee = false;
+    terminerEcriture(enregistrerEcriture(m_instantane));
+}
+
 void CycleLecture::refuserEcriture(journal::Aboutissement echec, const QString& texte) {
-    m_echecEcriture = echec;
     m_etape = Etape::Enregistrement;
     // The outcome is known: a screen left during the message has no write cut off to note.
     m_ecritureEntamee = false;
     const std::shared_ptr<CycleLecture> garde = shared_from_this();
-    dialogues().message(texte, Icone::Aucune, Boutons::Ok);
-    if (m_abandonne) {
-        // Left during the message: the refusal is still the screen's to note in the journal.
-        const auto suite = std::move(m_suiteEcriture);
-        m_suiteEcriture = {};
-        if (suite)
-            suite(Ecriture::Refusee);
-        return;
+    // The row comes first: the person may leave while the message is shown.
+    const auto consignee = consignerTentative(m_instantane, echec);
+    if (!consignee) {
+        m_ecran->avertir(TexteJournalRefuse(consignee.erreur()));
+        if (m_abandonne)
+            return;
     }
-    terminerEcriture(Ecriture::Refusee);
+    m_ecran->informer(texte);
+    if (m_abandonne)
+        return;
+    terminerEcriture({});
 }
 
-void CycleLecture::terminerEcriture(Ecriture ecriture) {
+void CycleLecture::terminerEcriture(const FinEcriture& fin) {
     m_etape = Etape::Enregistrement;
-    // The outcome is known: the screen records it, and leaving meanwhile cuts nothing off.
+    // The outcome is known: the screen shows it, and leaving meanwhile cuts nothing off.
     m_ecritureEntamee = false;
     const std::shared_ptr<CycleLecture> garde = shared_from_this();
     if (m_suiteEcriture) {
         const auto suite = std::move(m_suiteEcriture);
         m_suiteEcriture = {};
-        suite(ecriture);
+        suite(fin);
     }
     if (m_abandonne)
         return;
     if (m_finApresEcriture) {
-        const Suite fin = std::move(m_finApresEcriture);
+        const Suite finPassage = std::move(m_finApresEcriture);
         m_finApresEcriture = {};
-        fin();
+        finPassage();
         return;
     }
     if (m_etape == Etape::Enregistrement)

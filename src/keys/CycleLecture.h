@@ -9,6 +9,7 @@
 #pragma once
 
 #include "keys/EcritureCanons.h"
+#include "keys/Instantane.h"
 #include "keys/Journal.h"
 #include "keys/LienAsynchrone.h"
 #include "keys/LienCles.h"
@@ -23,17 +24,6 @@
 
 // The three key screens: single key, batch programming, pass key.
 enum class SorteEcranCle { Unique, Lot, Passe };
-
-// The key being programmed.
-struct CleCourante {
-    QString serie;
-    QString smuc;
-    int type = 0;
-    int couleur = 0;
-    int hf = 0;
-    qint32 autorisation = 0;
-    qint32 plage = -1;
-};
 
 // What the cycle needs of its screen.
 class EcranCycle {
@@ -63,6 +53,12 @@ public:
     virtual void cleEnPlace() {}
     // A pass of the cycle came back to rest, whatever it found.
     virtual void finPassage() {}
+
+    // What the cycle says to the person, through the dialogues: a refused write, a yes/no
+    // question, a warning.
+    virtual void informer(const QString& texte);
+    virtual bool confirmer(const QString& question);
+    virtual void avertir(const QString& texte);
 };
 
 class CycleLecture : public std::enable_shared_from_this<CycleLecture> {
@@ -107,17 +103,17 @@ public:
 
     // Writes the door codes into the key (the codes it holds and those to add, at most ten; the
     // same key identified again; the radio record of a type-41 key; the replaced key's serial in
-    // entry 10), then reads them back, and hands the outcome to `suite`. Every refusal and
-    // failure has been shown when `suite` runs; once the screen is left `suite` never runs.
-    // Only at rest or while the screen has the key in hand.
-    enum class Ecriture { Ecrite, Refusee };
-    bool ecrire(std::function<void(Ecriture)> suite);
+    // entry 10), reads them back, records the key at `destination` with the journal row `entree`
+    // in one transaction, and hands the outcome to `suite`. The key, its destination and its
+    // journal row are taken now: nothing the screen changes later reaches the write or the
+    // record. A refusal gets its journal row before it is shown; a screen left once the write
+    // reached the key gets the row "interrupted". Once the screen is left `suite` never runs.
+    // Only at rest or while the screen has the key in hand; false when no write could start.
+    bool ecrire(const journal::Entree& entree, const Destination& destination,
+                std::function<void(const FinEcriture&)> suite);
     bool peutEcrire() const {
         return !m_abandonne && (m_etape == Etape::Repos || m_etape == Etape::Remise);
     }
-    // How the last refused write ended: the limit of ten, a write the key did not take (or the
-    // key no longer on the programmer), or codes read back other than those written.
-    journal::Aboutissement echecEcriture() const { return m_echecEcriture; }
 
     // Opening of a screen: an empty current key and no key read yet.
     void reinitialiserCle();
@@ -160,8 +156,9 @@ private:
 
     void ecrireCanons(int type, const ListeCanons& liste);
     void relire(int type, const ListeCanons& liste);
+    void enregistrer();
     void refuserEcriture(journal::Aboutissement echec, const QString& texte);
-    void terminerEcriture(Ecriture ecriture);
+    void terminerEcriture(const FinEcriture& fin);
 
     SorteEcranCle m_sorte;
     EcranCycle* m_ecran;
@@ -172,7 +169,8 @@ private:
     bool m_abandonne = false;
     bool m_programmateurTrouve = false;
     bool m_ecritureEntamee = false;
-    std::function<void(Ecriture)> m_suiteEcriture;
+    Instantane m_instantane;
+    std::function<void(const FinEcriture&)> m_suiteEcriture;
     Suite m_finApresEcriture;
 
     CleCourante m_cle;
@@ -181,7 +179,6 @@ private:
     QString m_cleRemplacee;
     QStringList m_canonsProx;
     QStringList m_canonsHf;
-    journal::Aboutissement m_echecEcriture = journal::Aboutissement::EchecEcriture;
 };
 
 // Help-line texts of the key screens.
@@ -219,3 +216,5 @@ bool TypeRefuse(int typeCle);
 QString TexteRemplacement(const QString& serieEnregistree, const QString& serieLue);
 // The database refused the row of a key just programmed; what the person then does.
 QString TexteEnregistrementRefuse(const QString& erreur);
+// The database refused the journal row of an attempt that recorded no key.
+QString TexteJournalRefuse(const QString& erreur);

@@ -22,17 +22,6 @@ QString codes(const CanonsLus& canons) {
     return liste.join(QLatin1Char(' '));
 }
 
-// A row of an attempt that recorded no key. A journal that cannot be written is said: the
-// attempt would otherwise leave no trace.
-void consignerTentative(const journal::Entree& entree) {
-    const auto ecrite = journal::consigner(entree);
-    if (!ecrite) {
-        dialogues().avertir(
-            QStringLiteral("La base de données a refusé la ligne du journal de programmation : ") +
-            ecrite.erreur());
-    }
-}
-
 } // namespace
 
 EcranCle::EcranCle(QWidget* parent)
@@ -54,42 +43,24 @@ void EcranCle::preparerCycle(SorteEcranCle sorte, QLabel* aide, QLabel* feu,
         std::make_shared<CycleLecture>(sorte, static_cast<EcranCycle&>(*this), nouveauLienCles());
 }
 
-bool EcranCle::ecrireCodes(std::function<void()> enregistrer) {
-    // The row is made before the write: it holds the codes the key held before, and the
-    // refusal's row is written also when the screen was closed during the refusal's message.
+bool EcranCle::ecrireCodes(const Destination& destination,
+                           std::function<void(const FinEcriture&)> rendre) {
     if (!m_cycle->peutEcrire())
         return false;
-    const journal::Entree entree = entreeCourante(journal::Aboutissement::Programmee);
-    m_entree = entree;
     saisiesActives(false);
     QPointer<EcranCle> garde(this);
     const std::shared_ptr<CycleLecture> cycle = m_cycle;
-    return cycle->ecrire([this, garde, cycle, entree,
-                          enregistrer = std::move(enregistrer)](CycleLecture::Ecriture ecriture) {
-        if (ecriture == CycleLecture::Ecriture::Refusee) {
-            journal::Entree refus = entree;
-            refus.resultat = journal::codeAboutissement(cycle->echecEcriture());
-            consignerTentative(refus);
-            if (!garde || cycle->abandonne())
-                return;
-            saisiesActives(true);
-            curseurOccupe(false);
-            return;
-        }
-        if (!garde || cycle->abandonne())
-            return;
-        enregistrer();
-        if (garde)
-            saisiesActives(true);
-    });
-}
-
-void EcranCle::journaliserRefusBase() {
-    journal::Entree entree = m_entree;
-    entree.resultat = journal::codeAboutissement(journal::Aboutissement::RefusBase);
-    // The person has been told of the refusal; when the database takes no row at all, this one
-    // is lost with the key's own row, and a second message would add nothing.
-    (void)journal::consigner(entree);
+    return cycle->ecrire(entreeCourante(journal::Aboutissement::Programmee), destination,
+                         [this, garde, rendre = std::move(rendre)](const FinEcriture& fin) {
+                             if (fin.issue == IssueEcriture::Refusee) {
+                                 saisiesActives(true);
+                                 curseurOccupe(false);
+                                 return;
+                             }
+                             rendre(fin);
+                             if (garde)
+                                 saisiesActives(true);
+                         });
 }
 
 journal::Entree EcranCle::entreeCourante(journal::Aboutissement aboutissement) const {
@@ -114,7 +85,11 @@ void EcranCle::remplacementRefuse(const CleLue& lue) {
     entree.type = lue.type;
     entree.couleur = QString::number(lue.couleur);
     entree.serieRemplacee = serieEnregistree().value_or(QString());
-    consignerTentative(entree);
+    // A journal that cannot be written is said: the attempt would otherwise leave no trace.
+    const auto ecrite = journal::consigner(entree);
+    if (!ecrite) {
+        avertir(TexteJournalRefuse(ecrite.erreur()));
+    }
 }
 
 void EcranCle::closeEvent(QCloseEvent* evenement) {
@@ -123,15 +98,8 @@ void EcranCle::closeEvent(QCloseEvent* evenement) {
 }
 
 void EcranCle::terminerCycle() {
-    if (m_cycle && !m_cycle->abandonne()) {
-        // Left once the write reached the key: the key may hold the new codes and has no row.
-        if (m_cycle->ecritureEntamee()) {
-            journal::Entree entree = m_entree;
-            entree.resultat = journal::codeAboutissement(journal::Aboutissement::Interrompue);
-            (void)journal::consigner(entree);
-        }
+    if (m_cycle)
         m_cycle->abandonner();
-    }
     curseurOccupe(false);
 }
 

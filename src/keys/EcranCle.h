@@ -29,32 +29,28 @@ protected:
     // (the SMUC code and the second band hidden until a key shows them).
     void preparerCycle(SorteEcranCle sorte, QLabel* aide, QLabel* feu, const ElementsCle& elements);
 
-    // Writes the door codes into the key on the programmer and returns at once. The attempt's
-    // journal row is taken now, with the key, its place and the codes, and is what the write and
-    // the record use whatever the person does meanwhile; the inputs that would change it are
-    // disabled until the record is done. `enregistrer` runs once the key kept the codes, while
-    // the screen is open. A refused write restores the pointer and adds its journal row; the
-    // cycle stays as it was. False when no write could start (one is under way).
-    bool ecrireCodes(std::function<void()> enregistrer);
+    // Writes the door codes into the key on the programmer and returns at once; the cycle then
+    // records the key at `destination`. The attempt's journal row is taken now, with the key, its
+    // place and the codes, and is what the write and the record use whatever the person does
+    // meanwhile; the inputs that would change it are disabled until the record is done. `rendre`
+    // shows how a write that the key kept ended (recorded, or refused by the database), while
+    // the screen is open. A refused write restores the pointer; the cycle stays as it was. False
+    // when no write could start (one is under way).
+    bool ecrireCodes(const Destination& destination,
+                     std::function<void(const FinEcriture&)> rendre);
     // The screen's inputs that would change what is being written and recorded.
     virtual void saisiesActives(bool actives) { (void)actives; }
 
     // The screen's part of a journal row: its name, the key's apartment or pass key, the key's
     // recorded row.
     virtual void completerJournal(journal::Entree& entree) const = 0;
-    // The journal row of the key just written, with outcome "programmed", for the transaction
-    // that records the key.
-    const journal::Entree& entreeProgrammee() const { return m_entree; }
-    // The database refused the key's row, and with it the journal row of the same transaction:
-    // the refusal gets its own row, in a transaction of its own, if the database still takes one.
-    void journaliserRefusBase();
 
     // Leaving the screen (by "Retour", a menu entry or the main window closing) ends the cycle,
     // also when one of its ticks is waiting.
     void closeEvent(QCloseEvent* evenement) override;
 
-    // Ends the cycle as the screen is left: a write that reached the key without an outcome
-    // gets its journal row ("interrompue").
+    // Ends the cycle as the screen is left (a write that reached the key without an outcome gets
+    // its journal row, "interrompue").
     void terminerCycle();
 
     // EcranCycle
@@ -70,8 +66,6 @@ protected:
 private:
     // A journal row of the attempt on the current key, as far as the cycle knows it.
     journal::Entree entreeCourante(journal::Aboutissement aboutissement) const;
-
-    journal::Entree m_entree;
 
     QLabel* m_aide = nullptr;
     QLabel* m_feu = nullptr;

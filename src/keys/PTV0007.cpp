@@ -252,26 +252,21 @@ void PTV0007::enregistrer() {
     m_cycle->arreter();
     // A refused write leaves the cycle stopped: the person leaves with "Retour" and opens the key
     // again.
-    ecrireCodes([this] { enregistrerEnBase(); });
+    ecrireCodes(VersAppartement{etat().IdCle, etat().IdAppart, m_idCage},
+                [this](const FinEcriture& fin) { montrerEnregistrement(fin); });
 }
 
-void PTV0007::enregistrerEnBase() {
-    const CleCourante& cle = m_cycle->cleCourante();
-    Declaration& d = etat();
-    const registreCles::Enregistrement resultat = registreCles::enregistrerCle(
-        {cle.serie, cle.smuc, cle.type, cle.couleur, cle.hf, cle.autorisation}, d.IdCle, d.IdAppart,
-        m_idCage, entreeProgrammee());
-    if (resultat.issue != registreCles::Issue::Enregistree) {
+void PTV0007::montrerEnregistrement(const FinEcriture& fin) {
+    if (fin.issue != IssueEcriture::Enregistree) {
         // The key holds its codes but has no row.
-        journaliserRefusBase();
-        refuser(resultat.issue == registreCles::Issue::Doublon
+        refuser(fin.issue == IssueEcriture::Doublon
                     ? QStringLiteral("Cette clé est déjà enregistrée dans cet appartement !")
-                    : TexteEnregistrementRefuse(resultat.erreur));
+                    : TexteEnregistrementRefuse(fin.erreur));
         if (!m_cycle->abandonne())
             m_cycle->demarrer();
         return;
     }
-    d.IdCle = resultat.idCle;
+    etat().IdCle = fin.id;
     curseurOccupe(false);
     quitter();
 }

@@ -43,7 +43,7 @@ private:
     void supprimer();
     bool refuser(const QString& texte);
     bool verifierAvantEcriture(const QString& serie);
-    void enregistrerEnBase();
+    void montrerEnregistrement(const FinEcriture& fin);
 
     std::unique_ptr<Ui::PTV0007> ui;
     qint32 m_idRes = 0;

@@ -244,7 +244,8 @@ void PTV0009::programmerCle(const QString& nom, bool apresLecture) {
     }
     m_cycle->arreter();
     // A refused write leaves the cycle stopped: the person leaves with "Retour" or presses again.
-    ecrireCodes([this, nom, portes] { enregistrerEnBase(nom, portes); });
+    ecrireCodes(VersPasse{nom, etat().IdPass, etat().IdGest, portes},
+                [this](const FinEcriture& fin) { montrerEnregistrement(fin); });
 }
 
 void PTV0009::finPassage() {
@@ -272,31 +273,27 @@ void PTV0009::saisiesActives(bool actives) {
         ui->CmdSupprimer->setEnabled(false);
 }
 
-void PTV0009::enregistrerEnBase(const QString& nom, const QList<qint32>& portes) {
-    const CleCourante& cle = m_cycle->cleCourante();
-    const registrePass::Enregistrement resultat =
-        registrePass::enregistrerPasse({nom, cle.serie, cle.smuc, cle.type, cle.couleur, cle.hf},
-                                       etat().IdPass, etat().IdGest, portes, entreeProgrammee());
-    if (resultat.issue != registrePass::Issue::Enregistree)
-        journaliserRefusBase();
-    switch (resultat.issue) {
-    case registrePass::Issue::Enregistree:
-        etat().IdPass = resultat.idPass;
+void PTV0009::montrerEnregistrement(const FinEcriture& fin) {
+    switch (fin.issue) {
+    case IssueEcriture::Enregistree:
+        etat().IdPass = fin.id;
         curseurOccupe(false);
         quitter();
         return;
-    case registrePass::Issue::NomPris:
+    case IssueEcriture::NomPris:
         refuser(texteMsgBox("ErrNomPassExist", "Ce nom de clé Pass existe déjà !"));
         return;
-    case registrePass::Issue::SeriePrise:
+    case IssueEcriture::SeriePrise:
         refuser(texteMsgBox("ErrSreGrvPassExist",
                             "Cette clé est déjà utilisée en tant que clé Pass !"));
         return;
-    case registrePass::Issue::Refusee:
+    case IssueEcriture::Refusee:
+    case IssueEcriture::Doublon:
+    case IssueEcriture::RefusBase:
         // The key holds its codes; the rows are as they were. Pressing again records them.
         refuser(QStringLiteral("La base de données a refusé l'enregistrement de la clé Pass : "
                                "elle est programmée mais rien n'a été enregistré.\r") +
-                resultat.erreur +
+                fin.erreur +
                 QStringLiteral("\rAppuyez à nouveau sur 'Programmer la clé' pour l'enregistrer."));
         return;
     }

@@ -49,7 +49,7 @@ private:
     QList<qint32> portesChoisies() const;
     bool refuser(const QString& texte);
     bool verifierAvantEcriture(const QString& nom, const QString& serie);
-    void enregistrerEnBase(const QString& nom, const QList<qint32>& portes);
+    void montrerEnregistrement(const FinEcriture& fin);
     void supprimer();
 
     std::unique_ptr<Ui::PTV0009> ui;

@@ -340,23 +340,17 @@ void PTV0016::ecrireEtEnregistrer() {
     // The apartment shown when the key was accepted is the one it is recorded in, whatever the
     // person clicks during the write.
     const Emplacement lieu{m_idAppart, m_idCage, m_position};
-    ecrireCodes([this, cle, lieu] { enregistrer(cle, lieu); });
+    ecrireCodes(VersAppartement{0, lieu.idAppart, lieu.idCage},
+                [this, lieu](const FinEcriture& fin) { montrerEnregistrement(lieu, fin); });
 }
 
-void PTV0016::enregistrer(const CleCourante& cle, const Emplacement& lieu) {
-    // The key's row and its journal row are one transaction: a refused one leaves both tables
-    // as they were.
-    const registreCles::Enregistrement resultat = registreCles::enregistrerCle(
-        {cle.serie, QString(), cle.type, cle.couleur, cle.hf, cle.autorisation}, 0, lieu.idAppart,
-        lieu.idCage, entreeProgrammee());
-    if (resultat.issue != registreCles::Issue::Enregistree)
-        journaliserRefusBase();
-    if (resultat.issue == registreCles::Issue::Doublon) {
+void PTV0016::montrerEnregistrement(const Emplacement& lieu, const FinEcriture& fin) {
+    if (fin.issue == IssueEcriture::Doublon) {
         afficherAide(kCleDejaEnregistree);
         return;
     }
-    if (resultat.issue == registreCles::Issue::Refusee) {
-        dialogues().avertir(TexteEnregistrementRefuse(resultat.erreur));
+    if (fin.issue != IssueEcriture::Enregistree) {
+        dialogues().avertir(TexteEnregistrementRefuse(fin.erreur));
         return;
     }
     // The apartment's count follows the keys recorded, also when the person comes back to it.

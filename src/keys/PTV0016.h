@@ -38,7 +38,8 @@ private:
         qint32 idCage = 0;
         int position = 0;
     };
-    void enregistrer(const CleCourante& cle, const Emplacement& lieu);
+    // The key written at `lieu` was recorded, or refused by the database.
+    void montrerEnregistrement(const Emplacement& lieu, const FinEcriture& fin);
 
     void remplirResidences();
     void choisirResidence(int index);

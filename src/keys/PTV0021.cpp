@@ -176,19 +176,14 @@ void PTV0021::mettreAJour(const clesAJour::CleAMettreAJour& cle, const CanonsLus
     // The write adds its codes to those it read: with none read, the memory is replaced.
     m_cycle->definirCanons(aEcrire, cle.attendus.hf);
     m_cycle->viderCanonsLus();
-    ecrireCodes([this] { enregistrerMiseAJour(); });
+    // The key's row does not change: the journal row says what it now holds.
+    ecrireCodes(VersJournal{}, [this, cle](const FinEcriture& fin) { montrerMiseAJour(cle, fin); });
 }
 
-void PTV0021::enregistrerMiseAJour() {
-    if (!m_enCours)
-        return;
-    const clesAJour::CleAMettreAJour cle = *m_enCours;
+void PTV0021::montrerMiseAJour(const clesAJour::CleAMettreAJour& cle, const FinEcriture& fin) {
     m_enCours.reset();
-    const auto ecrite = journal::consigner(entreeProgrammee());
-    if (!ecrite) {
-        dialogues().avertir(
-            QStringLiteral("La base de données a refusé la ligne du journal de programmation : ") +
-            ecrite.erreur());
+    if (fin.issue != IssueEcriture::Enregistree) {
+        dialogues().avertir(TexteJournalRefuse(fin.erreur));
         return;
     }
     retirerDeLaListe(cle);

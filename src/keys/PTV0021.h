@@ -40,7 +40,8 @@ private:
     void afficherNombre();
     // The write of `cle`, whose codes `lus` were read from the key on the programmer.
     void mettreAJour(const clesAJour::CleAMettreAJour& cle, const CanonsLus& lus);
-    void enregistrerMiseAJour();
+    // The key kept the codes: its journal row is written, or refused by the database.
+    void montrerMiseAJour(const clesAJour::CleAMettreAJour& cle, const FinEcriture& fin);
     void retirerDeLaListe(const clesAJour::CleAMettreAJour& cle);
     // The journal row of an update refused before anything was written.
     void consignerRefus(const clesAJour::CleAMettreAJour& cle, const QString& codesAvant,

@@ -87,6 +87,7 @@ public:
     }
     bool ecrireCodesHf(const QString&, int, const QStringList& codes,
                        const QString& remplacee) override {
+        demande("hf");
         ++ecrituresHf;
         codesHfEcrits = codes;
         remplaceeHf = remplacee;

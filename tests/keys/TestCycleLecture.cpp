@@ -1,15 +1,20 @@
 // The key reading cycle and the writing of door codes, on a link and a screen of the test's own:
 // the help line at each step for the three key screens, a key taken up once, refused types, the
 // SMUC code read again, the programmer lost, the replacement question, the screen left during a
-// wait, and the merge, checks and read-back of the write.
+// wait, the merge, checks and read-back of the write, and the record with its journal rows.
 #include "CycleFactice.h"
 #include "DialoguesScriptes.h"
+#include "EnvironnementTest.h"
 #include "PassageCycle.h"
+#include "SiteTest.h"
 
 #include "keys/AffichageCle.h"
 
+#include "store/Base.h"
+
 #include <QLabel>
 #include <QLineEdit>
+#include <QSqlQuery>
 #include <QTest>
 
 namespace {
@@ -72,27 +77,40 @@ private slots:
     void quitteAChaqueEtape_data();
     void quitteAChaqueEtape();
     void reponseTardiveIgnoree();
+    void enregistreCeQuiEtaitPrisAuDepart();
 
 private:
     void creer(SorteEcranCle sorte, bool differe = false);
+    // Writes the codes into the key shown and records it in the test's apartment.
+    bool ecrire(std::function<void(const FinEcriture&)> suite);
     // One tick whose hand-over writes the codes, as the single key screen's save action does.
-    CycleLecture::Ecriture tickEtEcriture();
+    IssueEcriture tickEtEcriture();
+    // The outcomes of the journal rows, oldest first.
+    static QStringList resultatsJournal();
 
-    std::unique_ptr<DialoguesScriptes> m_dialogues;
+    std::unique_ptr<EnvironnementTest> m_env;
+    DialoguesScriptes* m_dialogues = nullptr;
+    qint32 m_appart = 0;
+    qint32 m_cage = 0;
     std::shared_ptr<CycleLecture> m_cycle;
     EcranFactice m_ecran;
     LienFactice* m_lien = nullptr;
 };
 
 void TestCycleLecture::init() {
-    m_dialogues = std::make_unique<DialoguesScriptes>();
+    m_env = std::make_unique<EnvironnementTest>();
+    m_env->demarrerAvecBase();
+    m_dialogues = &m_env->dialogues;
+    const qint32 gest = m_env->creerGestionnaire("claire", "secret1");
+    m_appart = site::appartement(site::cage(site::residence(gest, "Les Tilleuls", &m_cage)), "A1");
     m_ecran = EcranFactice();
     creer(SorteEcranCle::Unique);
 }
 
 void TestCycleLecture::cleanup() {
     m_cycle.reset();
-    m_dialogues.reset();
+    m_dialogues = nullptr;
+    m_env.reset();
 }
 
 void TestCycleLecture::creer(SorteEcranCle sorte, bool differe) {
@@ -102,14 +120,29 @@ void TestCycleLecture::creer(SorteEcranCle sorte, bool differe) {
     m_cycle = std::make_shared<CycleLecture>(sorte, m_ecran, std::move(lien));
 }
 
-CycleLecture::Ecriture TestCycleLecture::tickEtEcriture() {
-    std::optional<CycleLecture::Ecriture> resultat;
-    m_ecran.surEnPlace = [&] {
-        m_cycle->ecrire([&](CycleLecture::Ecriture ecriture) { resultat = ecriture; });
-    };
+bool TestCycleLecture::ecrire(std::function<void(const FinEcriture&)> suite) {
+    journal::Entree entree = journal::nouvelleEntree(journal::Aboutissement::Programmee);
+    entree.ecran = QStringLiteral("PTV0007");
+    entree.serie = m_cycle->cleCourante().serie;
+    entree.idAppart = m_appart;
+    return m_cycle->ecrire(entree, VersAppartement{0, m_appart, m_cage}, std::move(suite));
+}
+
+IssueEcriture TestCycleLecture::tickEtEcriture() {
+    std::optional<IssueEcriture> resultat;
+    m_ecran.surEnPlace = [&] { ecrire([&](const FinEcriture& fin) { resultat = fin.issue; }); };
     m_cycle->tick();
     m_ecran.surEnPlace = {};
-    return resultat.value_or(CycleLecture::Ecriture::Refusee);
+    return resultat.value_or(IssueEcriture::Refusee);
+}
+
+QStringList TestCycleLecture::resultatsJournal() {
+    QStringList resultats;
+    QSqlQuery requete(store::base());
+    requete.exec(QStringLiteral("SELECT RESULTAT FROM JournalCles ORDER BY ID"));
+    while (requete.next())
+        resultats << requete.value(0).toString();
+    return resultats;
 }
 
 void TestCycleLecture::aideAChaqueEtape_data() {
@@ -399,15 +432,17 @@ void TestCycleLecture::fusion() {
     m_lien->cle = cleDeType(2);
     m_lien->memoire = liste(dansCle);
     m_cycle->definirCanons(aAjouter, {});
-    const CycleLecture::Ecriture resultat = tickEtEcriture();
+    const IssueEcriture resultat = tickEtEcriture();
     if (message.isEmpty()) {
-        QCOMPARE(resultat, CycleLecture::Ecriture::Ecrite);
+        QCOMPARE(resultat, IssueEcriture::Enregistree);
         QCOMPARE(m_lien->ecritures.size(), 1);
         QCOMPARE(codes(m_lien->ecritures.constFirst()), ecrits);
         QVERIFY(m_lien->ecritures.constFirst()[kEntreeCleRemplacee].isEmpty());
         QVERIFY(m_dialogues->messages.isEmpty());
     } else {
-        QCOMPARE(resultat, CycleLecture::Ecriture::Refusee);
+        QCOMPARE(resultat, IssueEcriture::Refusee);
+        QCOMPARE(resultatsJournal(),
+                 QStringList{journal::codeAboutissement(journal::Aboutissement::LimiteDix)});
         // Refused before the key is touched: no second identification, no write.
         QCOMPARE(m_lien->identifications, 1);
         QVERIFY(m_lien->ecritures.isEmpty());
@@ -454,16 +489,23 @@ void TestCycleLecture::ecritureRefusee() {
     else if (panne == "relecture")
         m_lien->ecritureGardee = false;
     if (panne == "retrait") {
-        std::optional<CycleLecture::Ecriture> resultat;
+        std::optional<IssueEcriture> resultat;
         m_ecran.surEnPlace = [&] {
             m_lien->cle.reset();
-            m_cycle->ecrire([&](CycleLecture::Ecriture ecriture) { resultat = ecriture; });
+            ecrire([&](const FinEcriture& fin) { resultat = fin.issue; });
         };
         m_cycle->tick();
-        QCOMPARE(resultat, std::optional(CycleLecture::Ecriture::Refusee));
+        QCOMPARE(resultat, std::optional(IssueEcriture::Refusee));
     } else {
-        QCOMPARE(tickEtEcriture(), CycleLecture::Ecriture::Refusee);
+        QCOMPARE(tickEtEcriture(), IssueEcriture::Refusee);
     }
+    // The refusal's journal row, and no key row.
+    const auto echec = panne == "relecture" ? journal::Aboutissement::EcartVerification
+                                            : journal::Aboutissement::EchecEcriture;
+    QCOMPARE(resultatsJournal(), QStringList{journal::codeAboutissement(echec)});
+    QSqlQuery cles(QStringLiteral("SELECT COUNT(*) FROM Cles"), store::base());
+    QVERIFY(cles.next());
+    QCOMPARE(cles.value(0).toInt(), 0);
     QCOMPARE(m_dialogues->textes(), QStringList{message});
     QCOMPARE(m_dialogues->messages.constFirst().icone, Icone::Aucune);
     QCOMPARE(m_lien->ecritures.size(), ecritures);
@@ -475,7 +517,7 @@ void TestCycleLecture::cleRemplaceeEtPartieHf() {
     m_lien->cle = cleDeType(41, QStringLiteral("0000BBBB"));
     m_lien->memoire = liste({"10000001"});
     m_cycle->definirCanons({"10000002"}, {"10000008", "10000009"});
-    QCOMPARE(tickEtEcriture(), CycleLecture::Ecriture::Ecrite);
+    QCOMPARE(tickEtEcriture(), IssueEcriture::Enregistree);
     QCOMPARE(m_lien->ecrituresHf, 1);
     QCOMPARE(m_lien->codesHfEcrits, (QStringList{"10000008", "10000009"}));
     QCOMPARE(m_lien->remplaceeHf, QStringLiteral("0000AAAA"));
@@ -547,30 +589,36 @@ void TestCycleLecture::quitteAChaqueEtape_data() {
     QTest::addColumn<int>("fois"); // the request's how-many-th time
     QTest::addColumn<int>("etape");
     QTest::addColumn<int>("typeCle");
+    QTest::addColumn<bool>("interrompue"); // the write had reached the key
     using E = CycleLecture::Etape;
-    QTest::newRow("vérification") << "verification" << 1 << int(E::Verification) << 2;
-    QTest::newRow("identification") << "identification" << 1 << int(E::Identification) << 2;
-    QTest::newRow("lecture") << "lecture" << 1 << int(E::Lecture) << 2;
-    QTest::newRow("code SMUC") << "smuc" << 1 << int(E::Smuc) << 14;
-    QTest::newRow("pause avant l'écriture") << "pause" << 2 << int(E::Pause) << 2;
-    QTest::newRow("seconde identification") << "identification" << 2 << int(E::Ecriture) << 2;
-    QTest::newRow("écriture") << "ecriture" << 1 << int(E::Ecriture) << 2;
-    QTest::newRow("relecture") << "lecture" << 2 << int(E::Relecture) << 2;
+    QTest::newRow("vérification") << "verification" << 1 << int(E::Verification) << 2 << false;
+    QTest::newRow("identification")
+        << "identification" << 1 << int(E::Identification) << 2 << false;
+    QTest::newRow("lecture") << "lecture" << 1 << int(E::Lecture) << 2 << false;
+    QTest::newRow("code SMUC") << "smuc" << 1 << int(E::Smuc) << 14 << false;
+    QTest::newRow("pause avant l'écriture") << "pause" << 2 << int(E::Pause) << 2 << false;
+    QTest::newRow("seconde identification")
+        << "identification" << 2 << int(E::Ecriture) << 2 << false;
+    QTest::newRow("partie HF") << "hf" << 1 << int(E::Ecriture) << 41 << true;
+    QTest::newRow("écriture") << "ecriture" << 1 << int(E::Ecriture) << 2 << true;
+    QTest::newRow("relecture") << "lecture" << 2 << int(E::Relecture) << 2 << true;
 }
 
 // With a link that answers by signal, the screen is left while the machine waits for the answer
 // of each step: the answer comes after, and nothing reaches the screen, nothing more is written,
-// the port is closed once, a tick does nothing.
+// the port is closed once, a tick does nothing. A write cut off once it reached the key leaves
+// the journal row "interrupted", and no key row.
 void TestCycleLecture::quitteAChaqueEtape() {
     QFETCH(QString, demande);
     QFETCH(int, fois);
     QFETCH(int, etape);
     QFETCH(int, typeCle);
+    QFETCH(bool, interrompue);
     creer(SorteEcranCle::Unique, true);
     m_lien->cle = cleDeType(typeCle);
     m_lien->smuc = QStringLiteral("SM01");
     m_cycle->definirCanons({"10000001"}, {});
-    m_ecran.surEnPlace = [this] { m_cycle->ecrire([](CycleLecture::Ecriture) {}); };
+    m_ecran.surEnPlace = [this] { ecrire([](const FinEcriture&) {}); };
     int vues = 0;
     std::optional<int> etapeVue;
     int ecritures = -1;
@@ -598,6 +646,50 @@ void TestCycleLecture::quitteAChaqueEtape() {
     m_cycle->tick();
     QTest::qWait(5);
     QCOMPARE(m_lien->identifications, identifications);
+    QCOMPARE(resultatsJournal(),
+             interrompue
+                 ? QStringList{journal::codeAboutissement(journal::Aboutissement::Interrompue)}
+                 : QStringList{});
+    QSqlQuery cles(QStringLiteral("SELECT COUNT(*) FROM Cles"), store::base());
+    QVERIFY(cles.next());
+    QCOMPARE(cles.value(0).toInt(), 0);
+}
+
+// The key is recorded as it was when the write started, with its journal row naming its new
+// row: what changes on the machine's current key during the write reaches neither.
+void TestCycleLecture::enregistreCeQuiEtaitPrisAuDepart() {
+    creer(SorteEcranCle::Unique, true);
+    m_lien->cle = cleDeType(2, QStringLiteral("7F3A0042"), 5);
+    m_cycle->definirCanons({"10000001"}, {});
+    m_ecran.surEnPlace = [this] {
+        m_cycle->cleCourante().autorisation = 12;
+        ecrire([](const FinEcriture&) {});
+    };
+    m_lien->surDemande = [this](const QString& nom) {
+        if (nom == QLatin1String("ecriture")) {
+            m_cycle->cleCourante() = CleCourante{QStringLiteral("99999999"), {}, 3, 1, 0, 77, -1};
+        }
+    };
+    QVERIFY(passer(*m_cycle, 5000));
+    QSqlQuery cle(QStringLiteral("SELECT ID, IDAPPART, SERIALGRAVE, TYPE, COULEUR, IDAUTORIS "
+                                 "FROM Cles"),
+                  store::base());
+    QVERIFY(cle.next());
+    QCOMPARE(cle.value(1).toInt(), m_appart);
+    QCOMPARE(cle.value(2).toString(), QString("7F3A0042"));
+    QCOMPARE(cle.value(3).toInt(), 2);
+    QCOMPARE(cle.value(4).toInt(), 5);
+    QCOMPARE(cle.value(5).toInt(), 12);
+    const qint32 idCle = cle.value(0).toInt();
+    QVERIFY(!cle.next());
+    QSqlQuery ligne(QStringLiteral("SELECT IDCLE, RESULTAT, SERIAL FROM JournalCles"),
+                    store::base());
+    QVERIFY(ligne.next());
+    QCOMPARE(ligne.value(0).toInt(), idCle);
+    QCOMPARE(ligne.value(1).toString(),
+             journal::codeAboutissement(journal::Aboutissement::Programmee));
+    QCOMPARE(ligne.value(2).toString(), QString("7F3A0042"));
+    QVERIFY(!ligne.next());
 }
 
 // An answer that comes for a request the machine no longer waits for finds no one.
