@@ -385,22 +385,16 @@ store::Resultat<QList<CleAMettreAJour>> comparerCles(const QList<qint32>& cles,
                                                      const Portee& p) {
     QList<Trouvee> resultat;
     for (const QList<qint32>& tranche : tranches(cles)) {
-        QVariantList valeurs = variantes(tranche);
-        QString condition = QStringLiteral("k.ID IN (%1)").arg(marques(tranche.size()));
-        if (p.idCle == 0 && p.idRes != 0) {
-            condition += QStringLiteral(" AND r.ID = ?");
-            valeurs << p.idRes;
-        } else if (p.idCle == 0) {
-            condition += QStringLiteral(" AND r.IDGEST = ?");
-            valeurs << p.idGest;
-        }
-        const auto trouvees = store::lireLignes<CleAMettreAJour>(
+        // The scope is checked on the rows read: a condition on the residence would lead the
+        // database through every key of the residence for each key asked.
+        const auto trouvees = store::lireLignes<std::pair<qint32, CleAMettreAJour>>(
             QStringLiteral("SELECT k.ID, k.SERIALGRAVE, k.TYPE, k.IDAUTORIS, k.IDAPPART, a.NOM AS "
                            "APPART, c.ID AS IDCAGE, c.NOM AS CAGE, r.ID AS IDRES, r.NOM AS "
-                           "RESIDENCE FROM Cles k JOIN Appart a ON a.ID = k.IDAPPART JOIN Cage c "
-                           "ON c.ID = a.IDCAGE JOIN Residence r ON r.ID = c.IDRES WHERE ") +
-                condition,
-            valeurs, [](store::Requete& q) {
+                           "RESIDENCE, r.IDGEST FROM Cles k JOIN Appart a ON a.ID = k.IDAPPART "
+                           "JOIN Cage c ON c.ID = a.IDCAGE JOIN Residence r ON r.ID = c.IDRES "
+                           "WHERE k.ID IN (%1)")
+                .arg(marques(tranche.size())),
+            variantes(tranche), [](store::Requete& q) {
                 CleAMettreAJour c;
                 c.idCle = q.entier(QStringLiteral("ID"));
                 c.serie = q.texte(QStringLiteral("SERIALGRAVE"));
@@ -412,7 +406,7 @@ store::Resultat<QList<CleAMettreAJour>> comparerCles(const QList<qint32>& cles,
                 c.cage = q.texte(QStringLiteral("CAGE"));
                 c.idRes = q.entier(QStringLiteral("IDRES"));
                 c.residence = q.texte(QStringLiteral("RESIDENCE"));
-                return c;
+                return std::pair<qint32, CleAMettreAJour>(q.entier(QStringLiteral("IDGEST")), c);
             });
         if (!trouvees)
             return trouvees.refus();
@@ -425,7 +419,11 @@ store::Resultat<QList<CleAMettreAJour>> comparerCles(const QList<qint32>& cles,
         const auto codesBase = codesDeLaBase(codes);
         if (!codesBase)
             return codesBase.refus();
-        for (CleAMettreAJour cle : *trouvees) {
+        for (auto [idGest, cle] : *trouvees) {
+            const bool horsPortee = (p.idCle == 0 && p.idRes != 0 && cle.idRes != p.idRes) ||
+                                    (p.idCle == 0 && p.idRes == 0 && idGest != p.idGest);
+            if (horsPortee)
+                continue;
             const auto derniere = programmations->constFind(cle.idCle);
             if (derniere == programmations->cend())
                 continue;
