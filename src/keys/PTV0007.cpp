@@ -4,6 +4,8 @@
 
 #include "ui_PTV0007.h"
 
+#include "keys/AnnonceClesAJour.h"
+
 #include "keys/RegistreCles.h"
 #include "keys/VueJournal.h"
 #include "rights/Autorisations.h"
@@ -59,6 +61,7 @@ PTV0007::PTV0007(QWidget* parent)
     const bool lisible = prendreEmplacement();
     remplirAutorisations();
     m_cycle->reinitialiserCle();
+    preparerMiseAJourCle(this, ui->CmdMettreAJour, etat().IdCle, 0);
     if (etat().IdCle != 0) {
         AffichCodeEcran(QStringLiteral("Ecran CL002"));
         ouvrirCleEnregistree();

@@ -6,6 +6,8 @@
 
 #include "ui_PTV0009.h"
 
+#include "keys/AnnonceClesAJour.h"
+
 #include "keys/RegistrePass.h"
 #include "shell/Declaration.h"
 #include "shell/Dialogues.h"
@@ -61,6 +63,7 @@ PTV0009::PTV0009(QWidget* parent)
     m_cycle->definirCanons({}, {});
     m_cycle->reinitialiserCle();
     bool lisible = true;
+    preparerMiseAJourCle(this, ui->CmdMettreAJour, 0, etat().IdPass);
     if (etat().IdPass != 0) {
         AffichCodeEcran(QStringLiteral("Ecran Pa003"));
         lisible = ouvrirPasse();
