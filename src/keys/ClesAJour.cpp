@@ -23,6 +23,9 @@ using journal::Aboutissement;
 
 const QString kVerifiees = QStringLiteral("('PROGRAMMEE', 'MISE_A_JOUR')");
 constexpr int kTranche = 400; // identifiers bound in one statement
+// Authorisations compared in one statement: the driver looks each bound value's name up among all
+// of the statement's, so a statement with many values costs more than several with fewer.
+constexpr int kTrancheAutorisations = 40;
 
 QStringList decouper(const QString& codes) {
     return codes.split(QLatin1Char(' '), Qt::SkipEmptyParts);
@@ -49,10 +52,10 @@ QString marques(qsizetype n) {
 }
 
 // `liste` cut in slices that one statement binds.
-template <typename T> QList<QList<T>> tranches(const QList<T>& liste) {
+template <typename T> QList<QList<T>> tranches(const QList<T>& liste, int taille = kTranche) {
     QList<QList<T>> t;
-    for (qsizetype i = 0; i < liste.size(); i += kTranche)
-        t.append(liste.mid(i, kTranche));
+    for (qsizetype i = 0; i < liste.size(); i += taille)
+        t.append(liste.mid(i, taille));
     return t;
 }
 
@@ -249,7 +252,7 @@ const char* const kEcarts[] = {
 store::Resultat<QList<qint32>> candidats(const QHash<qint32, Codes>& autorisations) {
     QSet<qint32> cles;
     const QList<qint32> ids = autorisations.keys();
-    for (const QList<qint32>& tranche : tranches(ids)) {
+    for (const QList<qint32>& tranche : tranches(ids, kTrancheAutorisations)) {
         QStringList lignes;
         QVariantList valeurs;
         for (const qint32 id : tranche) {
@@ -379,10 +382,38 @@ QStringList tousLesCodes(const journal::Entree& e) {
 
 constexpr int kTypeRadio = 41;
 
+// Adds the codes of the authorisations of `ids` that `autorisations` lacks (a key moved to
+// another residence's authorisation).
+store::Issue completerAutorisations(QHash<qint32, Codes>& autorisations, const QList<qint32>& ids) {
+    for (const qint32 id : ids) {
+        if (autorisations.contains(id))
+            continue;
+        const auto r = store::lireLignes<std::pair<int, QString>>(
+            QStringLiteral("SELECT a.LECT, a.C1, c.SERIE FROM AutoAcces a JOIN Bornier b ON "
+                           "a.IDACCES = b.IDACCES JOIN Centrale c ON b.IDCENTRALE = c.ID "
+                           "WHERE a.IDAUTORIS = ? ORDER BY c.ID"),
+            {id}, [](store::Requete& l) {
+                const int droits = (l.entier(QStringLiteral("LECT")) == 1 ? 1 : 0) |
+                                   (l.entier(QStringLiteral("C1")) == 1 ? 2 : 0);
+                return std::pair<int, QString>(droits, l.texte(QStringLiteral("SERIE")));
+            });
+        if (!r)
+            return r.refus();
+        Codes c;
+        for (const auto& [droits, code] : *r) {
+            if (droits & 1)
+                ajouterSansDoublon(c.prox, code);
+            if (droits & 2)
+                ajouterSansDoublon(c.hf, code);
+        }
+        autorisations.insert(id, c);
+    }
+    return store::Fait{};
+}
+
 // The apartment keys among `cles` that are out of date, within the scope.
-store::Resultat<QList<CleAMettreAJour>> comparerCles(const QList<qint32>& cles,
-                                                     const QHash<qint32, Codes>& autorisations,
-                                                     const Portee& p) {
+store::Resultat<QList<CleAMettreAJour>>
+comparerCles(const QList<qint32>& cles, QHash<qint32, Codes>& autorisations, const Portee& p) {
     QList<Trouvee> resultat;
     for (const QList<qint32>& tranche : tranches(cles)) {
         // The scope is checked on the rows read: a condition on the residence would lead the
@@ -410,6 +441,11 @@ store::Resultat<QList<CleAMettreAJour>> comparerCles(const QList<qint32>& cles,
             });
         if (!trouvees)
             return trouvees.refus();
+        QList<qint32> idsAutorisations;
+        for (const auto& [idGest, cle] : *trouvees)
+            idsAutorisations << cle.idAutoris;
+        if (const store::Issue c = completerAutorisations(autorisations, idsAutorisations); !c)
+            return c.refus();
         const auto programmations = dernieresProgrammations(tranche, QStringLiteral("IDCLE"));
         if (!programmations)
             return programmations.refus();
@@ -440,47 +476,6 @@ store::Resultat<QList<CleAMettreAJour>> comparerCles(const QList<qint32>& cles,
     return nommerEcarts(resultat);
 }
 
-// The authorisations the keys found use but the scope did not read (a key moved to another
-// residence's authorisation) are read too.
-store::Issue completerAutorisations(QHash<qint32, Codes>& autorisations,
-                                    const QList<qint32>& idsCles) {
-    for (const QList<qint32>& tranche : tranches(idsCles)) {
-        store::Requete q(QStringLiteral("SELECT DISTINCT IDAUTORIS FROM Cles WHERE ID IN (%1)")
-                             .arg(marques(tranche.size())),
-                         variantes(tranche));
-        QList<qint32> manquantes;
-        while (q.ok() && q.suivant()) {
-            const qint32 id = q.entier(QStringLiteral("IDAUTORIS"));
-            if (!autorisations.contains(id))
-                manquantes << id;
-        }
-        if (const QString e = q.erreur(); !e.isEmpty())
-            return store::refusBase(e);
-        for (const qint32 id : manquantes) {
-            const auto r = store::lireLignes<std::pair<int, QString>>(
-                QStringLiteral("SELECT a.LECT, a.C1, c.SERIE FROM AutoAcces a JOIN Bornier b ON "
-                               "a.IDACCES = b.IDACCES JOIN Centrale c ON b.IDCENTRALE = c.ID "
-                               "WHERE a.IDAUTORIS = ? ORDER BY c.ID"),
-                {id}, [](store::Requete& l) {
-                    const int droits = (l.entier(QStringLiteral("LECT")) == 1 ? 1 : 0) |
-                                       (l.entier(QStringLiteral("C1")) == 1 ? 2 : 0);
-                    return std::pair<int, QString>(droits, l.texte(QStringLiteral("SERIE")));
-                });
-            if (!r)
-                return r.refus();
-            Codes c;
-            for (const auto& [droits, code] : *r) {
-                if (droits & 1)
-                    ajouterSansDoublon(c.prox, code);
-                if (droits & 2)
-                    ajouterSansDoublon(c.hf, code);
-            }
-            autorisations.insert(id, c);
-        }
-    }
-    return store::Fait{};
-}
-
 store::Resultat<QList<CleAMettreAJour>> clesAppartement(const Portee& p) {
     auto autorisations = codesAutorisations(p);
     if (!autorisations)
@@ -489,8 +484,6 @@ store::Resultat<QList<CleAMettreAJour>> clesAppartement(const Portee& p) {
     if (!cles)
         return cles.refus();
     QHash<qint32, Codes> codes = *autorisations;
-    if (const store::Issue c = completerAutorisations(codes, *cles); !c)
-        return c.refus();
     return comparerCles(*cles, codes, p);
 }
 
@@ -595,7 +588,8 @@ store::Resultat<std::optional<CleAMettreAJour>> etatCle(qint32 idCle) {
     if (!autorisations)
         return autorisations.refus();
     // One key: compared whatever its rows, so that a key moved between authorisations is seen.
-    const auto cles = comparerCles({idCle}, *autorisations, p);
+    QHash<qint32, Codes> codes = *autorisations;
+    const auto cles = comparerCles({idCle}, codes, p);
     if (!cles)
         return cles.refus();
     if (cles->isEmpty())
