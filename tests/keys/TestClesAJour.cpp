@@ -7,7 +7,10 @@
 #include "keys/ClesAJour.h"
 #include "keys/RegistreCles.h"
 #include "registry/Portes.h"
+#include "store/Base.h"
+#include "store/Dialecte.h"
 #include "store/Requete.h"
+#include "store/Schema.h"
 
 #include <QTest>
 
@@ -40,6 +43,7 @@ private slots:
     void ordreDeLaListeEtComptes();
     void cleSansProgrammationVerifieeNonListee();
     void lectureRefusee();
+    void miseAJourDUneBaseDeVersion3();
 
 private:
     // Writes key `idCle`'s journal row of programming with the codes authorisation `idAutoris`
@@ -347,6 +351,47 @@ void TestClesAJour::lectureRefusee() {
     const auto apres = clesAMettreAJour(m_gest);
     QVERIFY(!apres);
     QVERIFY(apres.erreur().contains("PassPorte", Qt::CaseInsensitive));
+}
+
+void TestClesAJour::miseAJourDUneBaseDeVersion3() {
+    // A database of the previous version holding keys and their journal keeps every row, and
+    // gets the indexes that find keys out of date.
+    const store::Emplacement e = m_env->emplacement();
+    store::fermerBase();
+    const QString connexion = "ancienne";
+    {
+        const store::Emplacement ancienne =
+            e.estServeur() ? EnvironnementTest::baseServeurVide()
+                           : store::Emplacement::fichier(m_env->chemin("ancienne.mdb"));
+        QSqlDatabase db = store::ouvrirConnexion(ancienne, connexion, store::Acces::Creation);
+        QVERIFY(store::schema::mettreAJour(db, 3));
+        QVERIFY(store::executer("INSERT INTO Centrale (SERIE) VALUES ('11111111')", {}, db));
+        QVERIFY(store::executer("INSERT INTO Cles (IDAPPART, SERIALGRAVE, IDAUTORIS) "
+                                "VALUES (1, '0000000A', 1)",
+                                {}, db));
+        for (const char* resultat : {"PROGRAMMEE", "ECHEC_ECRITURE"})
+            QVERIFY(store::executer("INSERT INTO JournalCles (IDCLE, IDAUTORIS, CODESPROX, "
+                                    "RESULTAT) VALUES (1, 1, '11111111', ?)",
+                                    {QString(resultat)}, db));
+        QVERIFY(store::schema::mettreAJour(db));
+        QVERIFY(store::schema::estBasePortiva(db));
+        QCOMPARE(store::Requete("SELECT ID FROM JournalCles", {}, db).nombre(), 2);
+        QCOMPARE(store::Requete("SELECT ID FROM Cles", {}, db).nombre(), 1);
+        const bool serveur = store::dialecte::estServeur(db);
+        store::Requete index(
+            serveur ? "SELECT indexname FROM pg_indexes WHERE lower(indexname) IN "
+                      "('idx_journalcles_ajour', 'idx_centrale_serie')"
+                    : "SELECT name FROM sqlite_master WHERE type = 'index' AND name IN "
+                      "('idx_JournalCles_ajour', 'idx_Centrale_SERIE')",
+            {}, db);
+        QCOMPARE(index.nombre(), 2);
+        // The verified row is found through the new index.
+        store::Requete verifiees("SELECT ID FROM JournalCles WHERE IDAUTORIS = 1 AND "
+                                 "RESULTAT IN ('PROGRAMMEE', 'MISE_A_JOUR')",
+                                 {}, db);
+        QCOMPARE(verifiees.nombre(), 1);
+    }
+    store::fermerBase(connexion);
 }
 
 QTEST_MAIN(TestClesAJour)
