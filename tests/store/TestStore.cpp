@@ -185,11 +185,12 @@ void TestStore::baseAutreVersionOuAutreProgrammeRefusee_data() {
     QTest::addColumn<QStringList>("sql");
     QTest::newRow("newer version") << schema::kApplicationId << schema::kVersion + 1
                                    << int(EtatBase::VersionPlusRecente) << QStringList();
-    // Version 1 had no key journal, no count of wrong passwords, no change journal.
+    // Version 1 had no key journal, no count of wrong passwords, no change journal, no index of
+    // the door codes.
     QTest::newRow("older version")
         << schema::kApplicationId << 1 << int(EtatBase::VersionAncienne)
         << QStringList{"DROP TABLE JournalCles", "DROP TABLE EchecsConnexion",
-                       "DROP TABLE JournalModifs"};
+                       "DROP TABLE JournalModifs", "DROP INDEX idx_Centrale_SERIE"};
     QTest::newRow("another program")
         << 0x12345678 << schema::kVersion << int(EtatBase::Etrangere) << QStringList();
 }
