@@ -119,6 +119,7 @@ void CycleLecture::abandonner() {
     m_suiteEcriture = {};
     m_finApresEcriture = {};
     m_lien->abandonner();
+    enregistrerSansAttendre();
     // Left once the write reached the key: it may hold the new codes and has no row. The person
     // is gone; a journal that refuses the row cannot be said to anyone.
     if (m_ecritureEntamee) {
@@ -508,11 +509,33 @@ void CycleLecture::relire(int type, const ListeCanons& liste) {
         });
 }
 
+// The record runs where the link runs, off the interface's thread: its commit waits on the disk
+// or the server. The key kept its codes, so it is recorded whatever the screen does meanwhile.
 void CycleLecture::enregistrer() {
-    m_etape = Etape::Enregistrement;
-    // The outcome is known: leaving from now on cuts nothing off.
     m_ecritureEntamee = false;
-    terminerEcriture(enregistrerEcriture(m_instantane));
+    auto fin = std::make_shared<FinEcriture>();
+    m_enregistrement = std::make_shared<std::atomic<Prise>>(Prise::Attendue);
+    demander(
+        Etape::Enregistrement,
+        [instantane = m_instantane, prise = m_enregistrement, fin](LienCles&) {
+            Prise attendue = Prise::Attendue;
+            if (prise->compare_exchange_strong(attendue, Prise::Prise))
+                *fin = enregistrerEcriture(instantane);
+        },
+        [this, fin] {
+            m_enregistrement.reset();
+            terminerEcriture(*fin);
+        });
+}
+
+void CycleLecture::enregistrerSansAttendre() {
+    if (!m_enregistrement)
+        return;
+    // Still queued when the link was cut: it would never run.
+    Prise attendue = Prise::Attendue;
+    if (m_enregistrement->compare_exchange_strong(attendue, Prise::Reprise))
+        (void)enregistrerEcriture(m_instantane);
+    m_enregistrement.reset();
 }
 
 void CycleLecture::refuserEcriture(journal::Aboutissement echec, const QString& texte) {

@@ -18,6 +18,7 @@
 #include <QStringList>
 #include <QTimer>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -157,6 +158,8 @@ private:
     void ecrireCanons(int type, const ListeCanons& liste);
     void relire(int type, const ListeCanons& liste);
     void enregistrer();
+    // The screen is left while the record waits its turn on the link: it is made here.
+    void enregistrerSansAttendre();
     void refuserEcriture(journal::Aboutissement echec, const QString& texte);
     void terminerEcriture(const FinEcriture& fin);
 
@@ -170,6 +173,10 @@ private:
     bool m_programmateurTrouve = false;
     bool m_ecritureEntamee = false;
     Instantane m_instantane;
+    // Who makes the record under way: the link's thread once it took it, the interface's thread
+    // when the link was cut before.
+    enum class Prise { Attendue, Prise, Reprise };
+    std::shared_ptr<std::atomic<Prise>> m_enregistrement;
     std::function<void(const FinEcriture&)> m_suiteEcriture;
     Suite m_finApresEcriture;
 

@@ -2,6 +2,7 @@
 #include "keys/LienAsynchrone.h"
 
 #include "programmer/Signalements.h"
+#include "store/Base.h"
 
 #include <QCoreApplication>
 #include <QPointer>
@@ -123,6 +124,8 @@ struct LienFil::Fil : QThread {
         , m_lien(std::move(lien)) {}
 
     void run() override {
+        // The statements of requests that record a key run on this thread's own connection.
+        const store::ConnexionDuFil connexion;
         SignalementsRelais relais(m_arret);
         installerSignalementsDuFil(&relais);
         m_lien->preparer();

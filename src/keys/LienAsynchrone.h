@@ -51,7 +51,8 @@ private:
     bool m_abandonne = false;
 };
 
-// A blocking link run on a thread of its own that owns its port. What the programmer library has
+// A blocking link run on a thread of its own that owns its port, and its own connection to the
+// database (store::ConnexionDuFil) for the requests that record. What the programmer library has
 // to tell the person on that thread (the port warning, the firmware update and its progress) is
 // shown by the interface's thread, the link waiting for it.
 class LienFil : public LienAsynchrone {

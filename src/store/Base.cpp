@@ -13,6 +13,8 @@
 
 #include <sqlite3.h>
 
+#include <atomic>
+
 namespace store {
 
 namespace {
@@ -103,11 +105,42 @@ Diagnostic verifierIntegrite(const QSqlDatabase& db, Verification verification) 
 
 } // namespace
 
+namespace {
+// Set by a commit through another connection of the program; cleared when the main one opens.
+std::atomic<bool> s_ecritureHorsPrincipale{false};
+// The connection that base() gives on this thread instead of the main one.
+thread_local const QString* t_connexionDuFil = nullptr;
+} // namespace
+
 bool modifieeDepuisOuverture(const QSqlDatabase& db) {
     if (dialecte::estServeur(db))
         return true;
+    if (db.connectionName() == QLatin1String(kConnexionPrincipale) && s_ecritureHorsPrincipale)
+        return true;
     sqlite3* poignee = poigneeSqlite(db);
     return poignee && sqlite3_total_changes(poignee) > 0;
+}
+
+void noterEcritureHorsPrincipale() {
+    s_ecritureHorsPrincipale = true;
+}
+
+ConnexionDuFil::ConnexionDuFil() {
+    static std::atomic<int> numero{0};
+    m_nom = QStringLiteral("%1-fil-%2").arg(QLatin1String(kConnexionPrincipale)).arg(++numero);
+    t_connexionDuFil = &m_nom;
+    if (!QSqlDatabase::contains(QString::fromLatin1(kConnexionPrincipale)))
+        return;
+    // The main connection's driver, file or server, options and password, opened here.
+    QSqlDatabase db = QSqlDatabase::cloneDatabase(QString::fromLatin1(kConnexionPrincipale), m_nom);
+    if (db.open())
+        dialecte::reglerSession(db, attente(), false);
+}
+
+ConnexionDuFil::~ConnexionDuFil() {
+    if (t_connexionDuFil == &m_nom)
+        t_connexionDuFil = nullptr;
+    fermerBase(m_nom);
 }
 
 int attenteVerrou() {
@@ -148,12 +181,16 @@ QSqlDatabase ouvrirConnexion(const Emplacement& emplacement, const QString& nomC
     if (!emplacement.estServeur())
         return ouvrirConnexion(emplacement.chemin, nomConnexion, acces, motDePasse);
     fermerBase(nomConnexion);
+    if (nomConnexion == QLatin1String(kConnexionPrincipale))
+        s_ecritureHorsPrincipale = false;
     return ouvrirServeur(emplacement, nomConnexion, acces);
 }
 
 QSqlDatabase ouvrirConnexion(const QString& chemin, const QString& nomConnexion, Acces acces,
                              const QString& motDePasse) {
     fermerBase(nomConnexion);
+    if (nomConnexion == QLatin1String(kConnexionPrincipale))
+        s_ecritureHorsPrincipale = false;
     QString options = QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(attente());
     if (acces == Acces::LectureSeule)
         options += QStringLiteral(";QSQLITE_OPEN_READONLY");
@@ -215,6 +252,8 @@ void fermerBase(const QString& nomConnexion) {
 }
 
 QSqlDatabase base() {
+    if (t_connexionDuFil)
+        return QSqlDatabase::database(*t_connexionDuFil, false);
     return QSqlDatabase::database(QString::fromLatin1(kConnexionPrincipale), false);
 }
 

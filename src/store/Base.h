@@ -76,13 +76,32 @@ Diagnostic diagnostiquer(const QSqlDatabase& db, Verification verification,
 // Closes and removes the connection; harmless when it is not open.
 void fermerBase(const QString& nomConnexion = kConnexionPrincipale);
 
-// The main connection (invalid when closed).
+// The main connection (invalid when closed); on a thread that holds a ConnexionDuFil, that
+// thread's own connection to the same database.
 QSqlDatabase base();
 bool baseOuverte();
 
+// A connection of the calling thread's own to the main database, for work that runs off the
+// interface thread (a key's record, whose commit waits on the disk): while it lives, every
+// statement that thread runs on base() goes through it. Made, used and destroyed on that thread;
+// when the main connection is closed it stays closed, and statements on it fail.
+class ConnexionDuFil {
+public:
+    ConnexionDuFil();
+    ~ConnexionDuFil();
+    ConnexionDuFil(const ConnexionDuFil&) = delete;
+    ConnexionDuFil& operator=(const ConnexionDuFil&) = delete;
+
+private:
+    QString m_nom;
+};
+
 // Whether anything was written through the connection `db` since it was opened; a server's
-// connection cannot say, and answers true.
+// connection cannot say, and answers true. For the main connection, what the program's other
+// connections to its database committed since it was opened counts too.
 bool modifieeDepuisOuverture(const QSqlDatabase& db);
+// A transaction on a connection other than the main one committed changes.
+void noterEcritureHorsPrincipale();
 
 // How long a statement waits for another program's lock before it fails, in milliseconds.
 int attenteVerrou();

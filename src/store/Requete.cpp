@@ -201,8 +201,12 @@ bool Transaction::valider() {
     if (!m_active)
         return false;
     m_active = false;
-    if (m_db.commit())
+    if (m_db.commit()) {
+        if (m_db.connectionName() != QLatin1String(kConnexionPrincipale) &&
+            modifieeDepuisOuverture(m_db))
+            noterEcritureHorsPrincipale();
         return true;
+    }
     m_erreur = m_db.lastError().text();
     m_db.rollback();
     return false;

@@ -16,6 +16,7 @@
 #include <QLineEdit>
 #include <QSqlQuery>
 #include <QTest>
+#include <QTimer>
 
 namespace {
 
@@ -78,6 +79,7 @@ private slots:
     void quitteAChaqueEtape();
     void reponseTardiveIgnoree();
     void enregistreCeQuiEtaitPrisAuDepart();
+    void quitteAvantSonTourDEnregistrer();
 
 private:
     void creer(SorteEcranCle sorte, bool differe = false);
@@ -716,4 +718,32 @@ void TestCycleLecture::reponseTardiveIgnoree() {
 }
 
 QTEST_MAIN(TestCycleLecture)
+// The key was written and read back, and its record waits for its turn on the link when the
+// screen is left: the record is made all the same, once, and the attempt is not "interrupted".
+void TestCycleLecture::quitteAvantSonTourDEnregistrer() {
+    creer(SorteEcranCle::Unique, true);
+    m_lien->cle = cleDeType(2, QStringLiteral("7F3A0043"));
+    m_cycle->definirCanons({"10000001"}, {});
+    m_ecran.surEnPlace = [this] { ecrire([](const FinEcriture&) {}); };
+    int lectures = 0;
+    std::optional<int> etapeAuDepart;
+    m_lien->surDemande = [&](const QString& nom) {
+        // Posted during the read-back, it runs after the read-back's answer has queued the record.
+        if (nom == QLatin1String("lecture") && ++lectures == 2)
+            QTimer::singleShot(0, [&] {
+                etapeAuDepart = int(m_cycle->etape());
+                m_cycle->abandonner();
+            });
+    };
+    QVERIFY(passer(*m_cycle, 5000));
+    QTest::qWait(10);
+    QCOMPARE(etapeAuDepart, std::optional(int(CycleLecture::Etape::Enregistrement)));
+    QSqlQuery cles(QStringLiteral("SELECT SERIALGRAVE FROM Cles"), store::base());
+    QVERIFY(cles.next());
+    QCOMPARE(cles.value(0).toString(), QString("7F3A0043"));
+    QVERIFY(!cles.next());
+    QCOMPARE(resultatsJournal(),
+             QStringList{journal::codeAboutissement(journal::Aboutissement::Programmee)});
+}
+
 #include "TestCycleLecture.moc"

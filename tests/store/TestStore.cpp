@@ -11,6 +11,7 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QTest>
+#include <QThread>
 
 using namespace store;
 
@@ -33,6 +34,7 @@ private slots:
     void texteNulLieCommeTexteVide();
     void compteEnreg();
     void transactionAnnuleeSansValidation();
+    void connexionDuFil();
     void ouvertureRefuseeHorsBasePortiva();
     void baseAutreVersionOuAutreProgrammeRefusee_data();
     void baseAutreVersionOuAutreProgrammeRefusee();
@@ -141,6 +143,31 @@ void TestStore::compteEnreg() {
     // Counting leaves the result before its first row.
     QVERIFY(q.suivant());
     QCOMPARE(q.texte("NOM"), QString("A"));
+}
+
+// A thread with a connection of its own writes through it, not through the main connection of
+// the interface's thread; what it commits is seen by the main connection and counts as a change
+// of the database since it was opened.
+void TestStore::connexionDuFil() {
+    QVERIFY(!modifieeDepuisOuverture(base()) || EnvironnementTest::surServeur());
+    QString nomDuFil;
+    bool ecrite = false;
+    QThread* fil = QThread::create([&] {
+        const ConnexionDuFil connexion;
+        nomDuFil = base().connectionName();
+        Transaction t(Transaction::Verrou::Ecriture);
+        ecrite = inserer("Residence", {{"NOM", "Du fil"}}) != 0 && t.valider();
+    });
+    fil->start();
+    QVERIFY(fil->wait(20000));
+    delete fil;
+    QVERIFY(ecrite);
+    QVERIFY(nomDuFil != base().connectionName());
+    QCOMPARE(base().connectionName(), QString::fromLatin1(kConnexionPrincipale));
+    QCOMPARE(Requete("SELECT * FROM Residence WHERE NOM = 'Du fil'").nombre(), 1);
+    QVERIFY(modifieeDepuisOuverture(base()));
+    // Gone with its thread.
+    QVERIFY(!QSqlDatabase::contains(nomDuFil));
 }
 
 void TestStore::transactionAnnuleeSansValidation() {
