@@ -120,6 +120,8 @@ void PTV0021::retirerDeLaListe(const clesAJour::CleAMettreAJour& cle) {
 // --- The update, run by the cycle once the key is shown ---
 
 void PTV0021::cleEnPlace() {
+    // A write refused before keeps no key in hand.
+    m_enCours.reset();
     const QString serie = m_cycle->cleCourante().serie;
     const auto listee = std::find_if(m_cles.cbegin(), m_cles.cend(), [&](const auto& c) {
         return c.serie.compare(serie, Qt::CaseInsensitive) == 0;
