@@ -3,6 +3,8 @@
 
 #include "ui_PTV0021.h"
 
+#include "keys/MiseAJourCle.h"
+
 #include "shell/Declaration.h"
 #include "shell/Dialogues.h"
 #include "shell/Fichiers.h"
@@ -13,15 +15,6 @@ namespace {
 QString date(const QDateTime& utc) {
     return utc.isValid() ? utc.toLocalTime().toString(QStringLiteral("dd/MM/yyyy HH:mm"))
                          : QString();
-}
-
-QString codes(const CanonsLus& canons) {
-    QStringList liste;
-    for (const QString& code : canons) {
-        if (!code.isEmpty())
-            liste << code;
-    }
-    return liste.join(QLatin1Char(' '));
 }
 
 void avertirLecture(const QString& erreur) {
@@ -145,39 +138,13 @@ void PTV0021::cleEnPlace() {
             LireTexte("TitreMsg", "AJourDejaFaite", "La clé %1 est déjà à jour.").arg(serie));
         return;
     }
-    mettreAJour(**etatActuel, m_cycle->canonsLus());
+    mettreAJour(**etatActuel);
 }
 
-void PTV0021::mettreAJour(const clesAJour::CleAMettreAJour& cle, const CanonsLus& lus) {
-    QStringList lusListe;
-    for (const QString& code : lus) {
-        if (!code.isEmpty())
-            lusListe << code;
-    }
-    const auto base = clesAJour::codesDeLaBase(lusListe);
-    if (!base) {
-        avertirLecture(base.erreur());
+void PTV0021::mettreAJour(const clesAJour::CleAMettreAJour& cle) {
+    m_enCours = preparerMiseAJour(*m_cycle, cle, QStringLiteral("PTV0021"));
+    if (!m_enCours)
         return;
-    }
-    // The key keeps the codes of other systems; this system's codes become exactly its own.
-    const QStringList etrangers = clesAJour::etrangers(lus, *base, cle.ecrits);
-    const Fusion fusion = clesAJour::listeMiseAJour(cle.attendus.prox, etrangers);
-    if (!fusion.acceptee) {
-        consignerRefus(cle, codes(lus), journal::Aboutissement::LimiteDix);
-        dialogues().message(TexteRefusDixCanons(fusion.dansCle, fusion.aEcrire), Icone::Aucune,
-                            Boutons::Ok);
-        return;
-    }
-    QStringList aEcrire;
-    for (const QString& code : fusion.liste) {
-        if (!code.isEmpty())
-            aEcrire << code;
-    }
-    m_enCours = cle;
-    m_codesAvant = codes(lus);
-    // The write adds its codes to those it read: with none read, the memory is replaced.
-    m_cycle->definirCanons(aEcrire, cle.attendus.hf);
-    m_cycle->viderCanonsLus();
     // The key's row does not change: the journal row says what it now holds.
     ecrireCodes(VersJournal{}, [this, cle](const FinEcriture& fin) { montrerMiseAJour(cle, fin); });
 }
@@ -189,7 +156,7 @@ void PTV0021::montrerMiseAJour(const clesAJour::CleAMettreAJour& cle, const FinE
         return;
     }
     retirerDeLaListe(cle);
-    afficherAide(LireTexte("TitreMsg", "AJourFaite", "La clé %1 est à jour.").arg(cle.serie));
+    afficherAide(texteCleAJour(cle.serie));
 }
 
 void PTV0021::finPassage() {
@@ -200,41 +167,8 @@ void PTV0021::finPassage() {
     }
 }
 
-void PTV0021::consignerRefus(const clesAJour::CleAMettreAJour& cle, const QString& codesAvant,
-                             journal::Aboutissement a) {
-    const CleCourante& courante = m_cycle->cleCourante();
-    journal::Entree e = journal::nouvelleEntree(a);
-    e.idGest = etat().IdGest;
-    e.ecran = QStringLiteral("PTV0021");
-    e.serie = courante.serie;
-    e.type = courante.type;
-    e.couleur = QString::number(courante.couleur);
-    e.idCle = cle.idCle;
-    e.idPass = cle.idPass;
-    e.idAppart = cle.idAppart;
-    e.idAutoris = cle.idAutoris;
-    e.codesProx = cle.attendus.prox.join(QLatin1Char(' '));
-    e.codesHf = cle.attendus.hf.join(QLatin1Char(' '));
-    e.codesAvant = codesAvant;
-    if (const auto ecrite = journal::consigner(e); !ecrite)
-        dialogues().avertir(
-            QStringLiteral("La base de données a refusé la ligne du journal de programmation : ") +
-            ecrite.erreur());
-}
-
 void PTV0021::completerJournal(journal::Entree& entree) const {
     entree.ecran = QStringLiteral("PTV0021");
-    if (!m_enCours)
-        return;
-    const clesAJour::CleAMettreAJour& cle = *m_enCours;
-    entree.idCle = cle.idCle;
-    entree.idPass = cle.idPass;
-    entree.idAppart = cle.idAppart;
-    entree.idAutoris = cle.idAutoris;
-    // The row says this system's codes apart from the foreign ones kept, and what the key held.
-    entree.codesProx = cle.attendus.prox.join(QLatin1Char(' '));
-    entree.codesHf = cle.attendus.hf.join(QLatin1Char(' '));
-    entree.codesAvant = m_codesAvant;
-    if (entree.resultat == journal::codeAboutissement(journal::Aboutissement::Programmee))
-        entree.resultat = journal::codeAboutissement(journal::Aboutissement::MiseAJour);
+    if (m_enCours)
+        completerJournalMiseAJour(entree, *m_enCours);
 }

@@ -7,6 +7,7 @@
 
 #include "keys/ClesAJour.h"
 #include "keys/EcranCle.h"
+#include "keys/MiseAJourCle.h"
 
 #include <memory>
 #include <optional>
@@ -38,19 +39,14 @@ protected:
 private:
     void remplirListe();
     void afficherNombre();
-    // The write of `cle`, whose codes `lus` were read from the key on the programmer.
-    void mettreAJour(const clesAJour::CleAMettreAJour& cle, const CanonsLus& lus);
+    // The write of `cle`, from the codes just read from the key on the programmer.
+    void mettreAJour(const clesAJour::CleAMettreAJour& cle);
     // The key kept the codes: its journal row is written, or refused by the database.
     void montrerMiseAJour(const clesAJour::CleAMettreAJour& cle, const FinEcriture& fin);
     void retirerDeLaListe(const clesAJour::CleAMettreAJour& cle);
-    // The journal row of an update refused before anything was written.
-    void consignerRefus(const clesAJour::CleAMettreAJour& cle, const QString& codesAvant,
-                        journal::Aboutissement a);
 
     std::unique_ptr<Ui::PTV0021> ui;
     QList<clesAJour::CleAMettreAJour> m_cles;
-    // The key being written and the codes it held: what its journal row says, whatever the
-    // person does meanwhile.
-    std::optional<clesAJour::CleAMettreAJour> m_enCours;
-    QString m_codesAvant;
+    // The key being written and the codes it held: what its journal row says.
+    std::optional<MiseAJourPreparee> m_enCours;
 };

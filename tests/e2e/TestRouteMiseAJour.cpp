@@ -11,6 +11,7 @@
 #include "SiteTest.h"
 #include "SortesCles.h"
 
+#include "keys/EcranCle.h"
 #include "keys/Ecrans.h"
 #include "keys/Journal.h"
 #include "keys/PTV0021.h"
@@ -75,10 +76,12 @@ private slots:
     void init();
     void cleanup();
     void portesChangeesPuisClesMisesAJour();
+    void cleMiseAJourSurSonEcran();
 
 private:
     PTV0021* ecran() { return qobject_cast<PTV0021*>(ecranCourant()); }
-    QString aide() { return enfant<QLabel>(ecran(), "lblAide")->text(); }
+    EcranCle* ecranCle() { return qobject_cast<EcranCle*>(ecranCourant()); }
+    QString aide() { return enfant<QLabel>(ecranCourant(), "lblAide")->text(); }
     void tick();
     void poser(const std::shared_ptr<progsim::CleMemoire>& c);
 
@@ -110,7 +113,7 @@ void TestRouteMiseAJour::cleanup() {
 }
 
 void TestRouteMiseAJour::tick() {
-    PTV0021* e = ecran();
+    EcranCle* e = ecranCle();
     QVERIFY(e);
     e->cycle().arreter();
     passer(e->cycle());
@@ -205,6 +208,55 @@ void TestRouteMiseAJour::portesChangeesPuisClesMisesAJour() {
              2);
     QCOMPARE(clesAJour::clesAMettreAJour(gest).valeur().size(), 0);
     QVERIFY(m_banc->portsEssayes.contains(3));
+}
+
+void TestRouteMiseAJour::cleMiseAJourSurSonEcran() {
+    // A key opened on its own screen (from the search or its apartment) is brought up to date
+    // there: the parking left its authorisation; the key also holds a foreign code.
+    const qint32 gest = etat().IdGest;
+    qint32 idCage = 0;
+    const qint32 res = site::residence(gest, "Les Tilleuls", &idCage);
+    const qint32 hall = site::porte(gest, res, "Hall", true, false, "11111111");
+    const qint32 parking = site::porte(gest, res, "Parking", true, false, "22222222");
+    const qint32 residents =
+        site::autorisation(gest, "Résidents", res, {{hall, 1, 0}, {parking, 1, 0}});
+    const qint32 a1 = site::appartement(idCage, "A1");
+    const qint32 c1 = site::cle(a1, "0A000001", residents);
+    programmee(gest, c1, "0A000001", a1, residents, "11111111 22222222", kEtranger);
+    QVERIFY(store::executer("DELETE FROM AutoAcces WHERE IDACCES = ?", {parking}));
+    auto laCle = cle("0A000001", {kEtranger, "11111111", "22222222"});
+    auto autre = cle("0A000009", {"11111111"});
+
+    Declaration& d = etat();
+    d.IdRes = res;
+    d.IdCage = idCage;
+    d.IdAppart = a1;
+    d.IdCle = c1;
+    d.OrigineEcranCle = 0;
+    PTV0001::ouvrir();
+    QVERIFY(ouvrirEcran("PTV0007"));
+    auto* bouton = enfant<QPushButton>(ecranCourant(), "CmdMettreAJour");
+    QVERIFY(bouton->isVisibleTo(ecranCourant()));
+    QCOMPARE(bouton->toolTip(), QString("−Parking"));
+    QTest::mouseClick(bouton, Qt::LeftButton);
+    QCOMPARE(aide(),
+             QString("Posez la clé 0A000001 sur le programmateur : elle sera mise à jour."));
+    tick();
+
+    // Another key is refused untouched; the key itself keeps its foreign code and the hall only.
+    m_emulateur->effacerJournal();
+    poser(autre);
+    QCOMPARE(aide(), QString("Veuillez présenter la clé 0A000001 sur le programmateur !"));
+    QCOMPARE(m_emulateur->contenuCle(*autre), QString("canons : 0:11111111"));
+    QCOMPARE(m_emulateur->nombreRequetes(9), 0);
+    poser(laCle);
+    QCOMPARE(m_emulateur->contenuCle(*laCle), QString("canons : 0:77777777 1:11111111"));
+    QCOMPARE(nomEcranCourant(), QString("PTV0006"));
+    QCOMPARE(compterLignes("JournalCles", "RESULTAT = 'MISE_A_JOUR' AND IDCLE = ? AND ECRAN = ?",
+                           {c1, QString("PTV0007")}),
+             1);
+    QVERIFY(!clesAJour::etatCle(c1).valeur().has_value());
+    QVERIFY(m_env->dialogues.messages.isEmpty());
 }
 
 QTEST_MAIN(TestRouteMiseAJour)
