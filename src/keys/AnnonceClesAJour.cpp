@@ -3,12 +3,7 @@
 
 #include "keys/ClesAJour.h"
 #include "shell/Dialogues.h"
-#include "shell/Ecran.h"
 #include "shell/Fichiers.h"
-#include "shell/Navigation.h"
-#include "shell/NomsEcrans.h"
-
-#include <QPushButton>
 
 std::optional<int> clesAJourAvantChangement(qint32 idGest, qint32 idRes) {
     const auto n = clesAJour::nombreTouchesParResidence(idGest, idRes);
@@ -29,19 +24,4 @@ QString texteClesAJour(int nombre) {
                      "à mettre à jour » du menu et posez-les sur le programmateur pour les mettre "
                      "à jour.")
         .arg(nombre);
-}
-
-void preparerMiseAJourCle(Ecran* ecran, QPushButton* bouton, qint32 idCle, qint32 idPass) {
-    bouton->hide();
-    if (idCle == 0 && idPass == 0)
-        return;
-    const auto etat = idCle != 0 ? clesAJour::etatCle(idCle) : clesAJour::etatPasse(idPass);
-    // A state that cannot be read leaves the button hidden: the screen's own reads say why.
-    if (!etat || !etat->has_value())
-        return;
-    bouton->setText(LireTexte("TitreMsg", "AJourCle", "&Mettre à jour la clé"));
-    bouton->setToolTip(clesAJour::resumeEcart(**etat));
-    bouton->show();
-    QObject::connect(bouton, &QPushButton::clicked, ecran,
-                     [ecran] { Navigation::instance().remplacer(ecran, ecrans::kClesAJour); });
 }

@@ -77,6 +77,7 @@ private slots:
     void cleanup();
     void portesChangeesPuisClesMisesAJour();
     void cleMiseAJourSurSonEcran();
+    void passeMiseAJourSurSonEcran();
 
 private:
     PTV0021* ecran() { return qobject_cast<PTV0021*>(ecranCourant()); }
@@ -256,6 +257,45 @@ void TestRouteMiseAJour::cleMiseAJourSurSonEcran() {
                            {c1, QString("PTV0007")}),
              1);
     QVERIFY(!clesAJour::etatCle(c1).valeur().has_value());
+    QVERIFY(m_env->dialogues.messages.isEmpty());
+}
+
+void TestRouteMiseAJour::passeMiseAJourSurSonEcran() {
+    // A pass key of the hall and the parking, programmed; the parking leaves it.
+    const qint32 gest = etat().IdGest;
+    const qint32 res = site::residence(gest, "Les Tilleuls");
+    const qint32 hall = site::porte(gest, res, "Hall", true, false, "11111111");
+    // The parking keeps its central unit: its code is this system's, to be removed from the key.
+    site::porte(gest, res, "Parking", true, false, "22222222");
+    const qint32 pass = store::inserer(
+        "Pass", {{"IDGEST", gest}, {"NOM", "Gardien"}, {"SERIALGRAVE", "0A00000F"}, {"TYPE", 2}});
+    QVERIFY(store::executer("INSERT INTO PassPorte (IDPASS, IDACCES) VALUES (?, ?)", {pass, hall}));
+    journal::Entree e = journal::nouvelleEntree(journal::Aboutissement::Programmee);
+    e.idGest = gest;
+    e.ecran = "PTV0009";
+    e.serie = "0A00000F";
+    e.idPass = pass;
+    e.codesProx = "11111111 22222222";
+    QVERIFY(journal::consigner(e));
+    auto passe = cle("0A00000F", {"11111111", "22222222", kEtranger});
+
+    etat().IdPass = pass;
+    PTV0001::ouvrir();
+    QVERIFY(ouvrirEcran("PTV0009"));
+    auto* bouton = enfant<QPushButton>(ecranCourant(), "CmdMettreAJour");
+    QVERIFY(bouton->isVisibleTo(ecranCourant()));
+    QCOMPARE(bouton->toolTip(), QString("−Parking"));
+    // Not read yet: the screen asks for the key first.
+    tick();
+    QTest::mouseClick(bouton, Qt::LeftButton);
+    QCOMPARE(aide(), QString("Posez la clé 0A00000F sur le programmateur, puis appuyez sur « "
+                             "Mettre à jour la clé »."));
+    poser(passe);
+    QTest::mouseClick(bouton, Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(nomEcranCourant(), QString("PTV0008"), 60000);
+    QCOMPARE(m_emulateur->contenuCle(*passe), QString("canons : 0:77777777 1:11111111"));
+    QCOMPARE(compterLignes("JournalCles", "RESULTAT = 'MISE_A_JOUR' AND IDPASS = ?", {pass}), 1);
+    QVERIFY(!clesAJour::etatPasse(pass).valeur().has_value());
     QVERIFY(m_env->dialogues.messages.isEmpty());
 }
 
