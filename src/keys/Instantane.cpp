@@ -40,6 +40,13 @@ FinEcriture enregistrer(const CleCourante& cle, const VersPasse& vers,
     return {IssueEcriture::RefusBase, 0, resultat.erreur};
 }
 
+FinEcriture enregistrer(const CleCourante&, const VersJournal&, const journal::Entree& entree) {
+    const auto id = journal::consigner(entree);
+    if (!id)
+        return {IssueEcriture::RefusBase, 0, id.erreur()};
+    return {IssueEcriture::Enregistree, entree.idCle != 0 ? entree.idCle : entree.idPass, {}};
+}
+
 } // namespace
 
 FinEcriture enregistrerEcriture(const Instantane& instantane,

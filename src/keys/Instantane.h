@@ -36,7 +36,9 @@ struct VersPasse {
     qint32 idGest = 0;
     QList<qint32> portes;
 };
-using Destination = std::variant<VersAppartement, VersPasse>;
+// A key brought up to date: its row stays as it is, only the attempt's journal row is written.
+struct VersJournal {};
+using Destination = std::variant<VersAppartement, VersPasse, VersJournal>;
 
 struct Instantane {
     CleCourante cle;

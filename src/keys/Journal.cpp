@@ -17,7 +17,7 @@ struct Sorte {
     const char* libelle;
 };
 
-const std::array<Sorte, 8> kSortes{{
+const std::array<Sorte, 9> kSortes{{
     {Aboutissement::Programmee, "PROGRAMMEE", "Programmée et vérifiée"},
     {Aboutissement::EchecEcriture, "ECHEC_ECRITURE", "Échec d'écriture"},
     {Aboutissement::EcartVerification, "ECART_VERIFICATION", "Vérification différente"},
@@ -27,6 +27,7 @@ const std::array<Sorte, 8> kSortes{{
     {Aboutissement::Importee, "IMPORTEE", "Importée, non programmée"},
     {Aboutissement::Interrompue, "INTERROMPUE",
      "Interrompue : la clé peut porter les nouveaux codes"},
+    {Aboutissement::MiseAJour, "MISE_A_JOUR", "Mise à jour et vérifiée"},
 }};
 
 const Sorte& sorte(Aboutissement a) {

@@ -27,6 +27,8 @@ enum class Aboutissement {
     Importee,           // recorded from an imported file, never programmed by this program
     Interrompue,        // the screen was left once the write had reached the key: it may hold
                         // the new codes, and no key row says so
+    MiseAJour,          // brought up to date: its memory replaced by the codes it should hold
+                        // (CODESPROX, CODESHF) and the foreign codes it held, and read back
 };
 
 // The code stored in `RESULTAT`, and back (nothing for a code this version does not know).

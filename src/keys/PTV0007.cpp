@@ -62,6 +62,15 @@ PTV0007::PTV0007(QWidget* parent)
     const bool lisible = prendreEmplacement();
     remplirAutorisations();
     m_cycle->reinitialiserCle();
+    ui->CmdMettreAJour->hide();
+    if (etat().IdCle != 0) {
+        const auto aJour = clesAJour::etatCle(etat().IdCle);
+        ui->CmdMettreAJour->setVisible(aJour && aJour->has_value());
+        if (aJour && aJour->has_value())
+            ui->CmdMettreAJour->setToolTip(clesAJour::resumeEcart(**aJour));
+    }
+    ui->CmdMettreAJour->setText(LireTexte("TitreMsg", "AJourCle", "&Mettre à jour la clé"));
+    connect(ui->CmdMettreAJour, &QPushButton::clicked, this, &PTV0007::demanderMiseAJour);
     if (etat().IdCle != 0) {
         AffichCodeEcran(QStringLiteral("Ecran CL002"));
         ouvrirCleEnregistree();
@@ -251,6 +260,10 @@ bool PTV0007::verifierAvantEcriture(const QString& serie) {
 }
 
 void PTV0007::enregistrer() {
+    if (m_aMettreAJour) {
+        mettreAJour();
+        return;
+    }
     CleCourante& cle = m_cycle->cleCourante();
     cle.serie = NettoieChaine(ui->TxtSerGrav->text());
     QPointer<PTV0007> garde(this);
@@ -277,6 +290,55 @@ void PTV0007::montrerEnregistrement(const FinEcriture& fin) {
     }
     etat().IdCle = fin.id;
     curseurOccupe(false);
+    quitter();
+}
+
+// --- Bringing the recorded key up to date ---
+
+void PTV0007::demanderMiseAJour() {
+    const auto aJour = clesAJour::etatCle(etat().IdCle);
+    if (!aJour) {
+        refuser(QStringLiteral("La base de données n'a pas pu être lue : ") + aJour.erreur());
+        return;
+    }
+    ui->CmdMettreAJour->hide();
+    if (!aJour->has_value()) {
+        afficherAide(LireTexte("TitreMsg", "AJourDejaFaite", "La clé %1 est déjà à jour.")
+                         .arg(m_serieEnregistree.value_or(QString())));
+        return;
+    }
+    m_aMettreAJour = **aJour;
+    // A key already on the programmer is taken up again.
+    m_cycle->oublierDerniereCle();
+    afficherAide(LireTexte("TitreMsg", "AJourPoser",
+                           "Posez la clé %1 sur le programmateur : elle sera mise à jour.")
+                     .arg(m_aMettreAJour->serie));
+}
+
+void PTV0007::mettreAJour() {
+    const QString serie = m_cycle->cleCourante().serie;
+    // Only the recorded key is brought up to date here; another key is refused untouched.
+    if (serie.compare(m_aMettreAJour->serie, Qt::CaseInsensitive) != 0) {
+        afficherAide(TextePresenterCle(m_aMettreAJour->serie));
+        curseurOccupe(false);
+        return;
+    }
+    m_cycle->arreter();
+    m_miseAJour = preparerMiseAJour(*m_cycle, *m_aMettreAJour, QStringLiteral("PTV0007"));
+    if (!m_miseAJour) {
+        curseurOccupe(false);
+        return;
+    }
+    // A refused write leaves the cycle stopped: the person leaves with "Retour".
+    ecrireCodes(VersJournal{}, [this](const FinEcriture& fin) { montrerMiseAJour(fin); });
+}
+
+void PTV0007::montrerMiseAJour(const FinEcriture& fin) {
+    curseurOccupe(false);
+    if (fin.issue != IssueEcriture::Enregistree) {
+        refuser(TexteJournalRefuse(fin.erreur));
+        return;
+    }
     quitter();
 }
 
@@ -310,9 +372,14 @@ void PTV0007::completerJournal(journal::Entree& entree) const {
     entree.ecran = QStringLiteral("PTV0007");
     entree.idCle = etat().IdCle;
     entree.idAppart = etat().IdAppart;
+    if (m_miseAJour)
+        completerJournalMiseAJour(entree, *m_miseAJour);
 }
 
 std::optional<QString> PTV0007::serieEnregistree() const {
+    // Bringing the key up to date replaces no key: another key laid is refused, not asked about.
+    if (m_aMettreAJour)
+        return std::nullopt;
     return m_serieEnregistree;
 }
 

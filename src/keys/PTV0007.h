@@ -3,6 +3,7 @@
 #pragma once
 
 #include "keys/EcranCle.h"
+#include "keys/MiseAJourCle.h"
 
 #include <QList>
 
@@ -46,6 +47,10 @@ private:
     bool refuser(const QString& texte);
     bool verifierAvantEcriture(const QString& serie);
     void montrerEnregistrement(const FinEcriture& fin);
+    // "Mettre à jour la clé": the next laying of the recorded key brings it up to date.
+    void demanderMiseAJour();
+    void mettreAJour();
+    void montrerMiseAJour(const FinEcriture& fin);
 
     std::unique_ptr<Ui::PTV0007> ui;
     qint32 m_idRes = 0;
@@ -53,6 +58,10 @@ private:
     std::optional<QString> m_serieEnregistree; // for a recorded key
     CommandesPerte* m_perte = nullptr;         // "Déclarer perdue...", "Clé retrouvée"
     QList<qint32> m_idsAutorisations;          // entry k (from 1) of the list holds id k-1
+    // The recorded key is to be brought up to date when it is laid (its state when asked), and
+    // the update under way.
+    std::optional<clesAJour::CleAMettreAJour> m_aMettreAJour;
+    std::optional<MiseAJourPreparee> m_miseAJour;
 };
 
 // Whether every character is one of 0-9 and A-F (upper case); true for empty text.

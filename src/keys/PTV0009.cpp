@@ -65,6 +65,15 @@ PTV0009::PTV0009(QWidget* parent)
     m_cycle->definirCanons({}, {});
     m_cycle->reinitialiserCle();
     bool lisible = true;
+    ui->CmdMettreAJour->hide();
+    if (etat().IdPass != 0) {
+        const auto aJour = clesAJour::etatPasse(etat().IdPass);
+        ui->CmdMettreAJour->setVisible(aJour && aJour->has_value());
+        if (aJour && aJour->has_value())
+            ui->CmdMettreAJour->setToolTip(clesAJour::resumeEcart(**aJour));
+    }
+    ui->CmdMettreAJour->setText(LireTexte("TitreMsg", "AJourCle", "&Mettre à jour la clé"));
+    connect(ui->CmdMettreAJour, &QPushButton::clicked, this, &PTV0009::mettreAJour);
     if (etat().IdPass != 0) {
         AffichCodeEcran(QStringLiteral("Ecran Pa003"));
         lisible = ouvrirPasse();
@@ -163,6 +172,51 @@ QList<qint32> PTV0009::portesChoisies() const {
     return portes;
 }
 
+// --- "Mettre à jour la clé" ---
+
+void PTV0009::mettreAJour() {
+    if (m_saisiesBloquees || m_programmerApresLecture || m_cycle->tickEnCours() ||
+        m_cycle->abandonne())
+        return;
+    const auto aJour = clesAJour::etatPasse(etat().IdPass);
+    if (!aJour) {
+        refuser(QStringLiteral("La base de données n'a pas pu être lue : ") + aJour.erreur());
+        return;
+    }
+    if (!aJour->has_value()) {
+        ui->CmdMettreAJour->hide();
+        afficherAide(LireTexte("TitreMsg", "AJourDejaFaite", "La clé %1 est déjà à jour.")
+                         .arg(m_serieEnregistree.value_or(QString())));
+        return;
+    }
+    const clesAJour::CleAMettreAJour cle = **aJour;
+    // Only the recorded key, read by this screen (its foreign codes are known), is written.
+    if (m_cycle->derniereCleLue().compare(cle.serie, Qt::CaseInsensitive) != 0) {
+        afficherAide(LireTexte("TitreMsg", "AJourPoserPasse",
+                               "Posez la clé %1 sur le programmateur, puis appuyez sur « Mettre "
+                               "à jour la clé ».")
+                         .arg(cle.serie));
+        return;
+    }
+    m_cycle->arreter();
+    m_miseAJour = preparerMiseAJour(*m_cycle, cle, QStringLiteral("PTV0009"));
+    if (!m_miseAJour)
+        return;
+    curseurOccupe(true);
+    // A refused write leaves the cycle stopped: the person leaves with "Retour".
+    ecrireCodes(VersJournal{}, [this](const FinEcriture& fin) { montrerMiseAJour(fin); });
+}
+
+void PTV0009::montrerMiseAJour(const FinEcriture& fin) {
+    m_miseAJour.reset();
+    curseurOccupe(false);
+    if (fin.issue != IssueEcriture::Enregistree) {
+        refuser(TexteJournalRefuse(fin.erreur));
+        return;
+    }
+    quitter();
+}
+
 // --- "Programmer la clé" ---
 
 bool PTV0009::refuser(const QString& texte) {
@@ -220,6 +274,8 @@ void PTV0009::programmer() {
 }
 
 void PTV0009::programmerCle(const QString& nom, bool apresLecture) {
+    // A programming, not an update: its journal row says so.
+    m_miseAJour.reset();
     CleCourante& cle = m_cycle->cleCourante();
     cle.serie = NettoieChaine(ui->TxtSerGrav->text());
     if (!verifierAvantEcriture(nom, cle.serie))
@@ -339,6 +395,8 @@ void PTV0009::completerJournal(journal::Entree& entree) const {
     entree.ecran = QStringLiteral("PTV0009");
     entree.idPass = etat().IdPass;
     entree.pass = NettoieChaine(ui->TxtNom->text());
+    if (m_miseAJour)
+        completerJournalMiseAJour(entree, *m_miseAJour);
 }
 
 std::optional<QString> PTV0009::serieEnregistree() const {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "keys/EcranCle.h"
+#include "keys/MiseAJourCle.h"
 
 #include <QList>
 
@@ -52,6 +53,9 @@ private:
     bool refuser(const QString& texte);
     bool verifierAvantEcriture(const QString& nom, const QString& serie);
     void montrerEnregistrement(const FinEcriture& fin);
+    // "Mettre à jour la clé": the recorded key, read on the programmer, brought up to date.
+    void mettreAJour();
+    void montrerMiseAJour(const FinEcriture& fin);
     void supprimer();
 
     std::unique_ptr<Ui::PTV0009> ui;
@@ -60,4 +64,5 @@ private:
     int m_nombreChoisies = 0;
     bool m_programmerApresLecture = false; // a pass started by "Programmer la clé" reads the key
     bool m_saisiesBloquees = false;        // a write is under way
+    std::optional<MiseAJourPreparee> m_miseAJour; // the update under way
 };

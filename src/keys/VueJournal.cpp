@@ -21,6 +21,7 @@ QColor fondResultat(const QString& code) {
         return {};
     switch (*a) {
     case journal::Aboutissement::Programmee:
+    case journal::Aboutissement::MiseAJour:
         return QColor(0xC8, 0xEB, 0xC8);
     case journal::Aboutissement::EchecEcriture:
     case journal::Aboutissement::EcartVerification:
@@ -39,7 +40,8 @@ QColor fondResultat(const QString& code) {
 QString symboleResultat(const QString& code) {
     if (code == journal::codeAboutissement(journal::Aboutissement::Importee))
         return {};
-    return code == journal::codeAboutissement(journal::Aboutissement::Programmee)
+    return code == journal::codeAboutissement(journal::Aboutissement::Programmee) ||
+                   code == journal::codeAboutissement(journal::Aboutissement::MiseAJour)
                ? QStringLiteral("✔ ")
                : QStringLiteral("✘ ");
 }

@@ -1,6 +1,7 @@
 // Residence screen: creates, changes or deletes a residence and leads to its doors and apartments.
 #include "registry/PTV0003.h"
 
+#include "keys/ClesAJour.h"
 #include "keys/ExportCles.h"
 
 #include "ui_PTV0003.h"
@@ -63,12 +64,17 @@ PTV0003::PTV0003(QWidget* parent)
         AffichCodeEcran(QStringLiteral("Ecran Re003"));
         remplirResidence();
         remplirAppartements();
+        afficherClesAJour();
     } else {
         AffichCodeEcran(QStringLiteral("Ecran Re002"));
         ui->CmdSupprimerRes->setEnabled(false);
     }
     remplirPortes();
+    if (d.IdRes == 0)
+        ui->CmdClesAJour->hide();
 
+    connect(ui->CmdClesAJour, &QPushButton::clicked, this,
+            [this] { Navigation::instance().remplacer(this, ecrans::kClesAJour); });
     connect(ui->CmdRetour, &QPushButton::clicked, this, &PTV0003::retour);
     connect(ui->CmdEnregistrerRes, &QPushButton::clicked, this, &PTV0003::enregistrer);
     connect(ui->CmdSupprimerRes, &QPushButton::clicked, this, &PTV0003::supprimer);
@@ -124,6 +130,16 @@ void PTV0003::remplirAppartements() {
     for (const Appartement& a : *appartements)
         remplirLigne(grille, ligne++, {a.nom, QString::number(a.nombreCles)}, a.id);
     grille->setUpdatesEnabled(true);
+}
+
+void PTV0003::afficherClesAJour() {
+    const auto nombre = clesAJour::nombreDansResidence(etat().IdRes);
+    if (!nombre)
+        avertirLectureRefusee(nombre.refus());
+    const int n = nombre ? *nombre : 0;
+    ui->CmdClesAJour->setText(
+        LireTexte("TitreMsg", "AJourBouton", "%1 clé(s) à mettre à &jour...").arg(n));
+    ui->CmdClesAJour->setVisible(n > 0);
 }
 
 void PTV0003::refuserNom(const QString& nom) {

@@ -20,6 +20,8 @@ private:
     void remplirResidence();
     void remplirPortes();
     void remplirAppartements();
+    // The residence's keys out of date: their number on a button to their list, hidden when none.
+    void afficherClesAJour();
 
     void enregistrer();
     // Shows why the save was refused; a residence deleted meanwhile leads back to the list.

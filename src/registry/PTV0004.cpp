@@ -4,6 +4,7 @@
 
 #include "ui_PTV0004.h"
 
+#include "keys/AnnonceClesAJour.h"
 #include "registry/Portes.h"
 #include "shell/Declaration.h"
 #include "shell/Dialogues.h"
@@ -120,13 +121,19 @@ void PTV0004::enregistrer() {
         ui->ChkProx->setFocus();
         return;
     }
+    // A new door is in no authorisation nor pass key yet: no key can be out of date by it.
+    const bool existante = d.IdAcces != 0;
+    const std::optional<int> avant =
+        existante ? clesAJourAvantChangement(d.IdGest, d.IdRes) : std::nullopt;
     // Door names are unique within the residence: the save refuses a name taken.
     const store::Issue ecrite =
-        d.IdAcces != 0 ? modifierPorte(nomTape, codeTape) : creerPorte(nom, nomTape, code);
+        existante ? modifierPorte(nomTape, codeTape) : creerPorte(nom, nomTape, code);
     if (!ecrite) {
         refuserEnregistrement(ecrite.refus(), nom);
         return;
     }
+    if (existante)
+        annoncerClesAJour(d.IdGest, d.IdRes, avant);
     retourResidence();
 }
 
@@ -179,6 +186,7 @@ void PTV0004::supprimer() {
     if (!dialogues().confirmer(
             LireTexte("MsgBox", "MsgSupElt", "Voulez-vous vraiment supprimer ?")))
         return;
+    const std::optional<int> avant = clesAJourAvantChangement(d.IdGest, d.IdRes);
     // The door's use is checked in the transaction that deletes it.
     const store::Issue supprimee = supprimerPorte(d.IdAcces, d.IdCentrale);
     if (!supprimee && supprimee.cause() == store::Cause::Utilisee) {
@@ -191,6 +199,8 @@ void PTV0004::supprimer() {
         avertirEcritureRefusee(supprimee.refus());
         return;
     }
+    // Pass keys lose the door: those that held its code are out of date.
+    annoncerClesAJour(d.IdGest, d.IdRes, avant);
     retourResidence();
 }
 

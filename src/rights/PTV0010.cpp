@@ -2,6 +2,7 @@
 // them with the doors (proximity and radio) that each one opens.
 #include "rights/PTV0010.h"
 
+#include "keys/AnnonceClesAJour.h"
 #include "registry/Residences.h"
 #include "rights/Autorisations.h"
 #include "shell/Declaration.h"
@@ -372,17 +373,23 @@ void PTV0010::enregistrer() {
     }
     if (!verifierMarques())
         return;
+    const Declaration& d = etat();
+    // A new authorisation has no keys yet.
+    const std::optional<int> avant =
+        m_idCourant != 0 ? clesAJourAvantChangement(d.IdGest, d.IdRes) : std::nullopt;
     // The name is checked against the residence's other authorisations as it is written.
-    const auto id =
-        enregistrerAutorisation(etat().IdGest, etat().IdRes, m_idCourant, nom, marques());
+    const auto id = enregistrerAutorisation(d.IdGest, d.IdRes, m_idCourant, nom, marques());
     if (!id) {
         refuserEnregistrement(id.refus(), nom);
         return;
     }
+    const bool modifiee = m_idCourant != 0;
     m_idCourant = *id;
     montrerVueListe();
     chargerListe();
     cliquerLigneListe(static_cast<int>(m_ids.indexOf(m_idCourant)));
+    if (modifiee)
+        annoncerClesAJour(d.IdGest, d.IdRes, avant);
 }
 
 void PTV0010::refuserEnregistrement(const store::Refus& refus, const QString& nom) {

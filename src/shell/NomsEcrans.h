@@ -19,4 +19,5 @@ inline const QString kSauvegarde = QStringLiteral("PTV0017");
 inline const QString kMonCompte = QStringLiteral("PTV0018");
 inline const QString kJournalModifs = QStringLiteral("PTV0019");
 inline const QString kClesPerdues = QStringLiteral("PTV0020");
+inline const QString kClesAJour = QStringLiteral("PTV0021");
 } // namespace ecrans

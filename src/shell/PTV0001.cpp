@@ -30,8 +30,10 @@ struct DefinitionEntree {
     int index;
     const char* legende;
     const char* infobulle;
-    const QString* ecran;  // opened by the entry; null for quit
-    bool traduite = false; // caption and tooltip read from the language file
+    const QString* ecran; // opened by the entry; null for quit
+    // The keys of the caption and the tooltip in the language file, when it has them.
+    const char* cleLegende = nullptr;
+    const char* cleInfobulle = nullptr;
 };
 
 // In their order on the screen; the index is what selection uses.
@@ -39,9 +41,11 @@ const DefinitionEntree kEntrees[] = {
     {0, "Résidences", "Gestion des sites ou résidences", &ecrans::kListeResidences},
     {1, "Autorisations", "Gestion des autorisations (Clés)", &ecrans::kAutorisations},
     {2, "Programmer des clés", "Programmation des clés", &ecrans::kProgrammationLot},
+    {10, "Clés à mettre à jour", "Les clés dont les portes ont changé", &ecrans::kClesAJour,
+     "MenuClesAJour", "MenuClesAJourAide"},
     {5, "Clés Pass", "Recherche de noms ou de clés", &ecrans::kClesPass},
     {9, "Clés perdues", "Les clés déclarées perdues et leur remplacement", &ecrans::kClesPerdues,
-     true},
+     "MenuClesPerdues", "MenuClesPerduesAide"},
     {3, "Recherche", "Recherche de noms ou de clés", &ecrans::kRecherche},
     {4, "Sauvegarder", "Sauvegarde,restauration de base de données", &ecrans::kSauvegarde},
     {8, "Journal", "Qui a modifié quoi, et quand", &ecrans::kJournalModifs},
@@ -53,15 +57,8 @@ const DefinitionEntree kEntrees[] = {
 std::pair<QString, QString> textesEntree(const DefinitionEntree& d) {
     const QString legende = QString::fromUtf8(d.legende);
     const QString infobulle = QString::fromUtf8(d.infobulle);
-    if (!d.traduite)
-        return {legende, infobulle};
-    switch (d.index) {
-    case 9:
-        return {LireTexte("TitreMsg", "MenuClesPerdues", legende),
-                LireTexte("TitreMsg", "MenuClesPerduesAide", infobulle)};
-    default:
-        return {legende, infobulle};
-    }
+    return {d.cleLegende ? LireTexte("TitreMsg", d.cleLegende, legende) : legende,
+            d.cleInfobulle ? LireTexte("TitreMsg", d.cleInfobulle, infobulle) : infobulle};
 }
 
 const DefinitionEntree& definition(int index) {

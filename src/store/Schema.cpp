@@ -180,6 +180,13 @@ const char* const kIndexVersion4[][2] = {
     {"ClesPerdues", "IDPASS"},
 };
 
+// Version 5: the indexes that find keys out of date without reading every key: the verified programmings of
+// the key journal by authorisation and the codes written (only the rows that do not carry an
+// authorisation's current codes are read), and the central units by door code.
+const char* const kIndexMiseAJour =
+    "CREATE INDEX idx_JournalCles_ajour ON JournalCles (IDAUTORIS, CODESPROX, CODESAVANT, "
+    "CODESHF) WHERE RESULTAT IN ('PROGRAMMEE', 'MISE_A_JOUR')";
+
 // Both journals only grow: each row carries the hash of its content and of the row before it
 // (store/Journaux), and the store refuses any change or deletion of their rows.
 const char* const kJournaux[] = {"JournalCles", "JournalModifs"};
@@ -274,6 +281,10 @@ bool creerVersion4(const QSqlDatabase& db) {
            ajouterSerieRemplacee(db, "Pass", "IDPASS");
 }
 
+bool creerIndexMiseAJour(const QSqlDatabase& db) {
+    return executer(QLatin1String(kIndexMiseAJour), {}, db) && creerIndex(db, "Centrale", "SERIE");
+}
+
 // The database's application mark and schema version; -1 for both when they cannot be read.
 struct Marque {
     int application = -1;
@@ -293,7 +304,8 @@ bool baseVide(const QSqlDatabase& db) {
 
 // Each step brings the schema from version (index + 1) - 1 to (index + 1).
 using Etape = bool (*)(const QSqlDatabase&);
-const Etape kEtapes[] = {creerVersion1, creerVersion2, creerVersion3, creerVersion4};
+const Etape kEtapes[] = {creerVersion1, creerVersion2, creerVersion3, creerVersion4,
+                         creerIndexMiseAJour};
 static_assert(std::size(kEtapes) == kVersion, "one upgrade step per schema version");
 
 } // namespace

@@ -15,7 +15,7 @@ namespace store::schema {
 // PortivaBase).
 inline constexpr qint32 kApplicationId = 0x50545641;
 // Current schema version (SQLite `user_version`; on a server, beside the mark).
-inline constexpr int kVersion = 4;
+inline constexpr int kVersion = 5;
 
 // The names of the program's tables at the current version, in the order they are made.
 QStringList tables();

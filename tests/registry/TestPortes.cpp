@@ -1,8 +1,10 @@
 // Door screen: a new door as its three rows, an existing door renamed or given a new code, the
 // checks of the save in order, Enter and Escape, and the deletion with its refusal.
 #include "EnvironnementTest.h"
+
 #include "PiloteEcrans.h"
 #include "SiteTest.h"
+#include "keys/Journal.h"
 
 #include "registry/Ecrans.h"
 #include "shell/Declaration.h"
@@ -40,6 +42,7 @@ private slots:
     void suppressionRefuseeQuandUneAutorisationUtiliseLaPorte();
     void suppressionDeLaPorte();
     void aspectAlternatif();
+    void changementQuiDepasseDesCles();
 
 private:
     Ecran* ouvrirPorte(qint32 idAcces);
@@ -69,6 +72,21 @@ void TestPortes::init() {
     d.IdCage = m_cage;
     d.NomRes = QStringLiteral("Les Tilleuls");
 }
+
+namespace {
+// A key's journal row of a programming with `codes`.
+void programmee(qint32 idGest, qint32 idCle, qint32 idPass, qint32 idAutoris,
+                const QString& codes) {
+    journal::Entree e = journal::nouvelleEntree(journal::Aboutissement::Programmee);
+    e.idGest = idGest;
+    e.serie = QStringLiteral("0000000A");
+    e.idCle = idCle;
+    e.idPass = idPass;
+    e.idAutoris = idAutoris;
+    e.codesProx = codes;
+    QVERIFY(journal::consigner(e));
+}
+} // namespace
 
 Ecran* TestPortes::ouvrirPorte(qint32 idAcces) {
     etat().IdAcces = idAcces;
@@ -452,6 +470,50 @@ void TestPortes::suppressionDeLaPorte() {
     QCOMPARE(nomEcranCourant(), QStringLiteral("PTV0003"));
     QCOMPARE(texteColonne(enfant<QTableWidget>(ecranCourant(), "MsgPorte"), 0),
              QStringList{"Cave"});
+}
+
+void TestPortes::changementQuiDepasseDesCles() {
+    // A key of the hall's authorisation and a pass key of the hall and the cellar, programmed.
+    const site::Porte hall =
+        site::porte(m_gest, m_res, QStringLiteral("Hall"), true, false, QStringLiteral("12345678"));
+    const site::Porte cave =
+        site::porte(m_gest, m_res, QStringLiteral("Cave"), true, false, QStringLiteral("22222222"));
+    const qint32 aut = site::autorisation(m_gest, QStringLiteral("Hall"), m_res, {{hall, 1, 0}});
+    const qint32 cle =
+        site::cle(site::appartement(m_cage, QStringLiteral("A1")), QStringLiteral("0000000A"), aut);
+    programmee(m_gest, cle, 0, aut, QStringLiteral("12345678"));
+    const qint32 pass = store::inserer("Pass", {{"IDGEST", m_gest}, {"NOM", "Gardien"}});
+    for (const qint32 porte : {hall.acces, cave.acces})
+        store::executer("INSERT INTO PassPorte (IDPASS, IDACCES) VALUES (?, ?)", {pass, porte});
+    programmee(m_gest, 0, pass, 0, QStringLiteral("12345678 22222222"));
+    const QString texte = QStringLiteral(
+        "%1 clé(s) ne correspondent plus à leurs portes.\r\nRetrouvez-les dans « Clés à mettre "
+        "à jour » du menu et posez-les sur le programmateur pour les mettre à jour.");
+
+    // Renaming changes no code: nothing said.
+    Ecran* e = ouvrirPorte(hall.acces);
+    champ(e, "TxtNom")->setText(QStringLiteral("Hall d'entrée"));
+    QTest::mouseClick(bouton(e, "CmdEnregistrer"), Qt::LeftButton);
+    QVERIFY(m_env->dialogues.messages.isEmpty());
+
+    // The cellar deleted: the pass key holds a door it no longer has.
+    e = ouvrirPorte(cave.acces);
+    m_env->dialogues.reponses << Reponse::Ok;
+    QTest::mouseClick(bouton(e, "CmdSupprimer"), Qt::LeftButton);
+    QCOMPARE(m_env->dialogues.textes().size(), 2); // the question, then what it did
+    QCOMPARE(m_env->dialogues.textes().constLast(), texte.arg(1));
+    QCOMPARE(m_env->dialogues.messages.constLast().icone, Icone::Information);
+
+    // The hall's central unit gets another code: the key lacks it too.
+    m_env->dialogues.messages.clear();
+    e = ouvrirPorte(hall.acces);
+    champ(e, "TxtSerie")->setText(QStringLiteral("99999999"));
+    QTest::mouseClick(bouton(e, "CmdEnregistrer"), Qt::LeftButton);
+    QCOMPARE(m_env->dialogues.textes(), QStringList{texte.arg(2)});
+    QCOMPARE(nomEcranCourant(), QStringLiteral("PTV0003"));
+    auto* nombre = enfant<QPushButton>(ecranCourant(), "CmdClesAJour");
+    QVERIFY(nombre->isVisibleTo(ecranCourant()));
+    QCOMPARE(nombre->text(), QStringLiteral("1 clé(s) à mettre à &jour..."));
 }
 
 void TestPortes::aspectAlternatif() {

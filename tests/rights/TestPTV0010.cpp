@@ -4,6 +4,7 @@
 #include "PiloteEcrans.h"
 #include "SiteTest.h"
 
+#include "keys/Journal.h"
 #include "registry/Residences.h"
 #include "rights/Autorisations.h"
 #include "rights/Ecrans.h"
@@ -96,6 +97,7 @@ private slots:
     void creerAvecLaGrilleDesPortes();
     void creerSansPorteSelectionnable();
     void modifierGardeLesMarquesEtMetAJourLesLignes();
+    void modifierDitLesClesAMettreAJour();
     void limitesAuMomentDEnregistrer_data();
     void limitesAuMomentDEnregistrer();
     void nomVideOuEnDouble_data();
@@ -394,6 +396,48 @@ void TestPTV0010::modifierGardeLesMarquesEtMetAJourLesLignes() {
     QCOMPARE(store::Requete("SELECT ID FROM Cles WHERE IDAUTORIS = ?", {m_residents}).nombre(), 1);
     QCOMPARE(colonne(liste(), 0), (QStringList{"Gardien", "Résidents du Parc"}));
     QCOMPARE(liste()->item(1, 0)->background().color(), QColor(192, 192, 192));
+}
+
+void TestPTV0010::modifierDitLesClesAMettreAJour() {
+    // Two keys of the residents programmed with its codes (the hall's and the parking's); the
+    // portal has a code of its own.
+    QVERIFY(store::executer("UPDATE Centrale SET SERIE = '00000003' WHERE ID IN (SELECT "
+                            "IDCENTRALE FROM Bornier WHERE IDACCES = ?)",
+                            {m_portail}));
+    const qint32 appart = site::appartement(site::cage(m_res), "A01");
+    for (const char* serie : {"7F3A9C21", "7F3A9C22"}) {
+        journal::Entree e = journal::nouvelleEntree(journal::Aboutissement::Programmee);
+        e.idGest = m_gest;
+        e.serie = serie;
+        e.idCle = site::cle(appart, serie, m_residents);
+        e.idAppart = appart;
+        e.idAutoris = m_residents;
+        e.codesProx = "00000001";
+        e.codesHf = "00000001";
+        QVERIFY(journal::consigner(e));
+    }
+    etat().IdAutorisChoisie = QString::number(m_residents);
+    QVERIFY(ouvrirEcran());
+
+    // Renaming changes no door: nothing said.
+    cliquer("CmdModifierAut");
+    nom()->setText("Résidents du Parc");
+    cliquer("CmdEnregistrerAut");
+    QVERIFY(m_env->dialogues.messages.isEmpty());
+
+    // The portal added: both keys lack its code.
+    cliquer("CmdModifierAut");
+    marquer("Portail");
+    cliquer("CmdEnregistrerAut");
+    QCOMPARE(m_env->dialogues.textes(),
+             QStringList{"2 clé(s) ne correspondent plus à leurs portes.\r\nRetrouvez-les dans « "
+                         "Clés à mettre à jour » du menu et posez-les sur le programmateur pour "
+                         "les mettre à jour."});
+    QCOMPARE(m_env->dialogues.messages.constFirst().icone, Icone::Information);
+    // Saved again without a change of doors: still 2, nothing more said.
+    cliquer("CmdModifierAut");
+    cliquer("CmdEnregistrerAut");
+    QCOMPARE(m_env->dialogues.messages.size(), 1);
 }
 
 void TestPTV0010::limitesAuMomentDEnregistrer_data() {

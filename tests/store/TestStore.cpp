@@ -226,11 +226,13 @@ void TestStore::baseAutreVersionOuAutreProgrammeRefusee_data() {
     QTest::addColumn<QStringList>("sql");
     QTest::newRow("newer version") << schema::kApplicationId << schema::kVersion + 1
                                    << int(EtatBase::VersionPlusRecente) << QStringList();
-    // Version 3 had no lost keys, nor the replaced key's serial of a key.
+    // Version 3 had no lost keys, nor the replaced key's serial of a key, nor the indexes that
+    // find keys out of date.
     QTest::newRow("older version")
         << schema::kApplicationId << 3 << int(EtatBase::VersionAncienne)
         << QStringList{"DROP TABLE ClesPerdues", "ALTER TABLE Cles DROP COLUMN SERIALREMPLACE",
-                       "ALTER TABLE Pass DROP COLUMN SERIALREMPLACE"};
+                       "ALTER TABLE Pass DROP COLUMN SERIALREMPLACE",
+                       "DROP INDEX idx_JournalCles_ajour", "DROP INDEX idx_Centrale_SERIE"};
     QTest::newRow("another program")
         << 0x12345678 << schema::kVersion << int(EtatBase::Etrangere) << QStringList();
 }

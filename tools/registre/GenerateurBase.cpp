@@ -67,13 +67,23 @@ public:
                     "COULEUR, HF, APB, IDAUTORIS, IDPLAGE) VALUES (?, ?, '', ?, ?, ?, ?, 0, ?, -1)")
         , m_journal(db, "INSERT INTO JournalCles (DATEHEURE, IDGEST, GESTIONNAIRE, ECRAN, SERIAL, "
                         "TYPE, COULEUR, IDCLE, IDAPPART, IDRES, RESIDENCE, CAGE, APPART, "
-                        "IDAUTORIS, CODESPROX, RESULTAT, HASH) VALUES (?, ?, 'bench', 'PTV0007', "
-                        "?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 'PROGRAMMEE', ?)") {}
+                        "IDAUTORIS, CODESPROX, CODESHF, RESULTAT, HASH) VALUES (?, ?, 'bench', "
+                        "'PTV0007', ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 'PROGRAMMEE', ?)") {}
 
     bool ok() const {
         return m_residence.ok() && m_cage.ok() && m_centrale.ok() && m_bornier.ok() &&
                m_acces.ok() && m_lien.ok() && m_autorisation.ok() && m_autoAcces.ok() &&
                m_appart.ok() && m_cle.ok() && m_journal.ok();
+    }
+    // The database's words on the first statement that failed.
+    QString erreur() const {
+        for (const Insertion* i :
+             {&m_residence, &m_cage, &m_centrale, &m_bornier, &m_acces, &m_lien, &m_autorisation,
+              &m_autoAcces, &m_appart, &m_cle, &m_journal}) {
+            if (!i->ok())
+                return i->erreur();
+        }
+        return {};
     }
 
     // A residence with its stairwell, doors, two authorisations, apartments and keys.
@@ -86,32 +96,52 @@ public:
              QStringLiteral("%1").arg(69000 + numero % 100), QStringLiteral("Lyon")});
         *idCage = m_cage.inserer({id, nom});
         QList<qint32> acces;
+        QStringList codes;
         for (int p = 0; p < portes; ++p)
-            acces << porte(idGest, id, p);
+            acces << porte(idGest, id, p, &codes);
         const qint32 tous = m_autorisation.inserer({idGest, nom + QStringLiteral(" - tous")});
         const qint32 hall = m_autorisation.inserer({idGest, nom + QStringLiteral(" - hall")});
+        // The codes each authorisation gives, as its keys were written with them.
+        Codes codesTous;
+        Codes codesHall;
         for (int p = 0; p < acces.size(); ++p) {
             m_autoAcces.inserer({tous, acces[p], 1, p % 3 == 0 ? 1 : 0, id});
-            if (p < 2)
+            codesTous.prox << codes[p];
+            if (p % 3 == 0)
+                codesTous.hf << codes[p];
+            if (p < 2) {
                 m_autoAcces.inserer({hall, acces[p], 1, 0, id});
+                codesHall.prox << codes[p];
+            }
         }
         for (int a = 1; a <= appartements; ++a) {
             const QString nomAppart = QStringLiteral("%1%2")
                                           .arg(QChar('A' + (a - 1) / 100 % 26))
                                           .arg((a - 1) % 100 + 1, 2, 10, QLatin1Char('0'));
             const Lieu lieu{idGest, id, nom, m_appart.inserer({*idCage, nomAppart}), nomAppart};
-            for (int c = 0; c < cles; ++c)
-                cle(lieu, a % 2 ? tous : hall);
+            for (int c = 0; c < cles; ++c) {
+                if (a % 2)
+                    cle(lieu, tous, codesTous);
+                else
+                    cle(lieu, hall, codesHall);
+            }
         }
         return id;
     }
 
 private:
-    qint32 porte(qint32 idGest, qint32 idRes, int p) {
+    struct Codes {
+        QStringList prox;
+        QStringList hf;
+    };
+
+    // A door with its central unit and terminal; its central unit's code goes into `codes`.
+    qint32 porte(qint32 idGest, qint32 idRes, int p, QStringList* codes) {
         const bool hf = p % 4 == 3;
         const QString nom = QStringLiteral("Porte %1").arg(p + 1, 2, 10, QLatin1Char('0'));
-        const qint32 centrale = m_centrale.inserer(
-            {idGest, idRes, nom, QStringLiteral("%1").arg(10000000 + idRes * 100 + p), hf ? 6 : 5});
+        const QString code = QStringLiteral("%1").arg(10000000 + idRes * 100 + p);
+        *codes << code;
+        const qint32 centrale = m_centrale.inserer({idGest, idRes, nom, code, hf ? 6 : 5});
         const qint32 bornier = m_bornier.inserer({centrale, hf ? 2 : 3, hf ? 0 : 1, hf ? 1 : 0});
         const qint32 acces = m_acces.inserer({idGest, idRes, bornier, nom, hf ? 0 : 1, hf ? 1 : 0});
         m_lien.inserer({acces, bornier});
@@ -127,7 +157,7 @@ private:
     };
 
     // A key and the journal row of its programming.
-    void cle(const Lieu& lieu, qint32 autorisation) {
+    void cle(const Lieu& lieu, qint32 autorisation, const Codes& codesAutorisation) {
         ++m_cles;
         const int type = kTypes[m_cles % std::size(kTypes)];
         const QString serie = QStringLiteral("%1").arg(m_cles, 8, 16, QLatin1Char('0')).toUpper();
@@ -137,7 +167,12 @@ private:
         const QString date = QDateTime(QDate(2025, 1, 1), QTime(8, 0), Qt::UTC)
                                  .addSecs(m_cles * 60)
                                  .toString(Qt::ISODateWithMs);
-        const QString codes = QStringLiteral("01 0A0B0C0D 02 0A0B0C0E 03 0A0B0C0F");
+        const QString prox = codesAutorisation.prox.join(QLatin1Char(' '));
+        // The key screens note the authorisation's radio codes whatever the key; the column holds
+        // empty text, never NULL.
+        QString hf(QLatin1String(""));
+        if (!codesAutorisation.hf.isEmpty())
+            hf = codesAutorisation.hf.join(QLatin1Char(' '));
         // Chained as the program chains its rows, so that the generated journal checks whole.
         m_empreinte = store::journaux::empreinteLigne(
             QStringLiteral("JournalCles"), m_empreinte,
@@ -155,10 +190,11 @@ private:
              {QStringLiteral("CAGE"), lieu.residence},
              {QStringLiteral("APPART"), lieu.nomAppart},
              {QStringLiteral("IDAUTORIS"), autorisation},
-             {QStringLiteral("CODESPROX"), codes},
+             {QStringLiteral("CODESPROX"), prox},
+             {QStringLiteral("CODESHF"), hf},
              {QStringLiteral("RESULTAT"), QStringLiteral("PROGRAMMEE")}});
         m_journal.inserer({date, lieu.idGest, serie, type, couleur, id, lieu.appart, lieu.idRes,
-                           lieu.residence, lieu.residence, lieu.nomAppart, autorisation, codes,
+                           lieu.residence, lieu.residence, lieu.nomAppart, autorisation, prox, hf,
                            m_empreinte});
     }
 
@@ -195,7 +231,7 @@ bool remplir(const QSqlDatabase& db, const TailleRegistre& taille, const QString
                                         taille.clesParAppartement, &r.grandeCage);
     }
     if (!g.ok() || !transaction.valider()) {
-        *erreur = QStringLiteral("an insertion failed");
+        *erreur = QStringLiteral("an insertion failed: ") + g.erreur();
         return false;
     }
     if (resultat)
