@@ -121,6 +121,9 @@ public:
     CleCourante& cleCourante() { return m_cle; }
     const CanonsLus& canonsLus() const { return m_canonsLus; }
     void viderCanonsLus() { m_canonsLus = {}; }
+    // Forgets the door codes read but keeps the key's entry 10: a write that replaces the codes
+    // never gives back the access of the key that this one cancels.
+    void oublierCodesLus() { m_canonsLus = CanonsLus{{}, m_canonsLus.remplacee}; }
     const QString& derniereCleLue() const { return m_derniereCleLue; }
     void oublierDerniereCle() { m_derniereCleLue.clear(); }
     const QString& cleRemplacee() const { return m_cleRemplacee; }

@@ -40,7 +40,9 @@ FinEcriture enregistrer(const CleCourante& cle, const VersPasse& vers,
     return {IssueEcriture::RefusBase, 0, resultat.erreur};
 }
 
-FinEcriture enregistrer(const CleCourante&, const VersJournal&, const journal::Entree& entree) {
+// An update keeps the key's entry 10 as it was (what its row already says).
+FinEcriture enregistrer(const CleCourante&, const VersJournal&, const journal::Entree& entree,
+                        const std::optional<QString>&) {
     const auto id = journal::consigner(entree);
     if (!id)
         return {IssueEcriture::RefusBase, 0, id.erreur()};

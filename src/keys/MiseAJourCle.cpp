@@ -56,9 +56,10 @@ std::optional<MiseAJourPreparee> preparerMiseAJour(CycleLecture& cycle,
         if (!code.isEmpty())
             aEcrire << code;
     }
-    // The write adds its codes to those it read: with none read, the memory is replaced.
+    // The write adds its codes to those it read: with none read, the memory is replaced (entry 10,
+    // the key this one cancels, stays).
     cycle.definirCanons(aEcrire, cle.attendus.hf);
-    cycle.viderCanonsLus();
+    cycle.oublierCodesLus();
     return preparee;
 }
 

@@ -180,9 +180,9 @@ const char* const kIndexVersion4[][2] = {
     {"ClesPerdues", "IDPASS"},
 };
 
-// Version 5: the indexes that find keys out of date without reading every key: the verified programmings of
-// the key journal by authorisation and the codes written (only the rows that do not carry an
-// authorisation's current codes are read), and the central units by door code.
+// Version 5: the indexes that find keys out of date without reading every key: the verified
+// programmings of the key journal by authorisation and the codes written (only the rows that do not
+// carry an authorisation's current codes are read), and the central units by door code.
 const char* const kIndexMiseAJour =
     "CREATE INDEX idx_JournalCles_ajour ON JournalCles (IDAUTORIS, CODESPROX, CODESAVANT, "
     "CODESHF) WHERE RESULTAT IN ('PROGRAMMEE', 'MISE_A_JOUR')";

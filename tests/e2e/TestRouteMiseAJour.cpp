@@ -31,11 +31,13 @@ namespace {
 
 const QString kEtranger = QStringLiteral("77777777");
 
-std::shared_ptr<progsim::CleMemoire> cle(const QString& serie, const QStringList& canons) {
+std::shared_ptr<progsim::CleMemoire> cle(const QString& serie, const QStringList& canons,
+                                         const QString& remplacee = {}) {
     progsim::DescriptionCle d;
     d.sorte = QStringLiteral("mifare");
     d.serie = serie;
     d.canons = canons;
+    d.remplacee = remplacee;
     QString erreur;
     auto fabriquee = progsim::fabriquerCle(d, &erreur);
     if (!fabriquee)
@@ -150,7 +152,8 @@ void TestRouteMiseAJour::portesChangeesPuisClesMisesAJour() {
     const qint32 c3 = site::cle(loge, "0A000003", gardien);
     programmee(gest, c3, "0A000003", loge, gardien, "11111111", "");
     auto premiere = cle("0A000001", {"11111111", "22222222"});
-    auto seconde = cle("0A000002", {kEtranger, "11111111", "22222222"});
+    // The second replaced a lost key: the update keeps cancelling it.
+    auto seconde = cle("0A000002", {kEtranger, "11111111", "22222222"}, "0A0000FF");
     auto autre = cle("0A000003", {"11111111"});
 
     // The residents lose the parking and gain the cellar, on the authorisation screen.
@@ -195,7 +198,7 @@ void TestRouteMiseAJour::portesChangeesPuisClesMisesAJour() {
     // The keys of the list, in any order: exactly the hall, the cellar and the foreign code.
     poser(seconde);
     QCOMPARE(m_emulateur->contenuCle(*seconde),
-             QString("canons : 0:77777777 1:11111111 2:33333333"));
+             QString("canons : 0:77777777 1:11111111 2:33333333; remplace la clé 0A0000FF"));
     QCOMPARE(aide(), QString("La clé 0A000002 est à jour."));
     QCOMPARE(texteColonne(grille, 3), QStringList{"0A000001"});
     poser(premiere);

@@ -295,7 +295,10 @@ void TestClesAJour::changementsDesPortes() {
         // The update keeps the foreign code and writes what the authorisation gives now.
         const auto base = codesDeLaBase({kEtranger, kA, kB, kC});
         QVERIFY(base);
-        CanonsLus lus{kEtranger, kA, kB};
+        CanonsLus lus;
+        lus[0] = kEtranger;
+        lus[1] = kA;
+        lus[2] = kB;
         QCOMPARE(etrangers(lus, *base, c.ecrits), QStringList{kEtranger});
     }
 }

@@ -43,13 +43,18 @@ void inverser(QFile& f, qint64 position, int n) {
 
 // Damages the second half of a copy. In an SQLite file the header of each page of that half is
 // spoilt: bytes in the middle of the file may fall in the free space of a page, which no check
-// reads; a dump is damaged in its middle bytes.
+// reads. A dump is damaged in the middle of its rows, which follow its table of contents (the
+// first compressed block starts the rows): the statements' text in the table of contents is
+// read by no check short of a restore, and on a small site it fills half the file.
 void abimerMilieu(const QString& fichier) {
     QFile f(fichier);
     QVERIFY(f.open(QIODevice::ReadWrite));
     const QByteArray entete = f.read(18);
     if (!entete.startsWith(QByteArray("SQLite format 3", 16))) {
-        inverser(f, f.size() / 2, 16);
+        QVERIFY(f.seek(0));
+        const qint64 lignes = f.readAll().indexOf(QByteArray("\x78\x9c", 2));
+        QVERIFY(lignes > 0);
+        inverser(f, (lignes + f.size()) / 2, 16);
         return;
     }
     const int taillePage = (uchar(entete[16]) << 8) | uchar(entete[17]);
