@@ -172,7 +172,7 @@ void TestJournalEcrans::exportDesClesEtDuJournal() {
     const QByteArray texte = cles.readAll();
     QVERIFY(texte.startsWith("\xEF\xBB\xBF"));
     QVERIFY2(texte.contains("\r\nLes Tilleuls;B12;0A1B2C3D;13;Grise/Bleue;R\xC3\xA9sidents;"
-                            "2026-12-01T09:01:00.000Z;claire\r\n"),
+                            "2026-12-01T09:01:00.000Z;claire;;\r\n"),
              texte.constData());
     QFile journal(m_env->chemin("journal.csv"));
     QVERIFY(journal.open(QIODevice::ReadOnly));

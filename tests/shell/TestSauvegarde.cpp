@@ -392,8 +392,12 @@ void TestSauvegarde::surServeurFichiersEtMotsDeLOutil() {
 // nothing touched; once upgraded by that command it is restored.
 void TestSauvegarde::sauvegardeDUneVersionAncienne() {
     const QString copie = sauvegarde("ancienne.mdb");
-    m_env->executerBrut("ancienne.mdb", {"DROP TABLE JournalCles", "DROP TABLE EchecsConnexion",
-                                         "DROP TABLE JournalModifs", "PRAGMA user_version = 1"});
+    m_env->executerBrut("ancienne.mdb",
+                        {"DROP TABLE JournalCles", "DROP TABLE EchecsConnexion",
+                         "DROP TABLE JournalModifs", "DROP TABLE ClesPerdues",
+                         "ALTER TABLE Cles DROP COLUMN SERIALREMPLACE",
+                         "ALTER TABLE Pass DROP COLUMN SERIALREMPLACE",
+                         "DROP INDEX idx_Centrale_SERIE", "PRAGMA user_version = 1"});
     store::executer("DELETE FROM Residence");
     const QByteArray avant = lire(etat().CheminBase);
     const QByteArray sauvegardeAvant = lire(copie);
