@@ -23,7 +23,8 @@ QPointer<PTV0001>& fenetreOuverte() {
 }
 
 constexpr QSize kTailleFenetre(1200, 730);
-constexpr QSize kTailleEntree(196, 48);
+// Ten entries and the quit button fit the window's height.
+constexpr QSize kTailleEntree(196, 44);
 constexpr QSize kTailleQuitter(196, 64);
 
 struct DefinitionEntree {
