@@ -351,11 +351,26 @@ QStringList nommer(const QStringList& codes, const NomsPortes& noms, qint32 idRe
     return portes;
 }
 
+constexpr int kTypeRadio = 41;
+
 // A key found out of date, with the codes of its difference until its doors are named.
 struct Trouvee {
     CleAMettreAJour cle;
     Ecart ecart;
 };
+
+// Adds `cle` to `trouvees` when what its last verified programming `derniere` left in it differs
+// from what it should hold (`cle.attendus`).
+void ajouterSiEcart(CleAMettreAJour cle, const journal::Entree& derniere,
+                    const QSet<QString>& codesBase, QList<Trouvee>& trouvees) {
+    const Contenu contenu = contenuApres(derniere, codesBase);
+    const Ecart e = ecart(cle.attendus, contenu, codesBase, cle.type == kTypeRadio);
+    if (e.vide())
+        return;
+    cle.derniereProgrammation = derniere.dateHeure;
+    cle.ecrits = contenu.ecrits.prox;
+    trouvees.append({cle, e});
+}
 
 // Names the doors to add and to remove of every key found, with one read of the doors.
 store::Resultat<QList<CleAMettreAJour>> nommerEcarts(const QList<Trouvee>& trouvees) {
@@ -379,8 +394,6 @@ store::Resultat<QList<CleAMettreAJour>> nommerEcarts(const QList<Trouvee>& trouv
 QStringList tousLesCodes(const journal::Entree& e) {
     return decouper(e.codesProx) + decouper(e.codesHf) + decouper(e.codesAvant);
 }
-
-constexpr int kTypeRadio = 41;
 
 // Adds the codes of the authorisations of `ids` that `autorisations` lacks (a key moved to
 // another residence's authorisation).
@@ -464,13 +477,7 @@ comparerCles(const QList<qint32>& cles, QHash<qint32, Codes>& autorisations, con
             if (derniere == programmations->cend())
                 continue;
             cle.attendus = autorisations.value(cle.idAutoris);
-            const Contenu contenu = contenuApres(*derniere, *codesBase);
-            const Ecart e = ecart(cle.attendus, contenu, *codesBase, cle.type == kTypeRadio);
-            if (e.vide())
-                continue;
-            cle.derniereProgrammation = derniere->dateHeure;
-            cle.ecrits = contenu.ecrits.prox;
-            resultat.append({cle, e});
+            ajouterSiEcart(cle, *derniere, *codesBase, resultat);
         }
     }
     return nommerEcarts(resultat);
@@ -526,13 +533,7 @@ store::Resultat<QList<CleAMettreAJour>> clesPasse(qint32 idGest, qint32 idPass) 
         const auto codesBase = codesDeLaBase(tousLesCodes(*derniere));
         if (!codesBase)
             return codesBase.refus();
-        const Contenu contenu = contenuApres(*derniere, *codesBase);
-        const Ecart e = ecart(cle.attendus, contenu, *codesBase, cle.type == kTypeRadio);
-        if (e.vide())
-            continue;
-        cle.derniereProgrammation = derniere->dateHeure;
-        cle.ecrits = contenu.ecrits.prox;
-        resultat.append({cle, e});
+        ajouterSiEcart(cle, *derniere, *codesBase, resultat);
     }
     return nommerEcarts(resultat);
 }
