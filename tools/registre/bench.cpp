@@ -6,6 +6,7 @@
 // last row. With --serveur the same screens read a server's database, filled from the file first;
 // the floors are bare SQLite, so there they are not measured.
 #include "GenerateurBase.h"
+#include "OutilsBench.h"
 
 #include "keys/Journal.h"
 #include "keys/VueJournal.h"
@@ -48,6 +49,11 @@
 #include <vector>
 
 namespace {
+
+using bench::chronometrer;
+using bench::entier;
+using bench::mediane;
+using bench::minimum;
 
 QTextStream sortie(stdout);
 QTextStream erreurs(stderr);
@@ -108,22 +114,6 @@ std::vector<Mesure>& mesures() {
     return m;
 }
 
-double mediane(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0.0 : v[v.size() / 2];
-}
-
-double minimum(std::vector<double> v) {
-    return v.empty() ? 0.0 : *std::min_element(v.begin(), v.end());
-}
-
-double chronometrer(const std::function<void()>& f) {
-    QElapsedTimer t;
-    t.start();
-    f();
-    return double(t.nsecsElapsed()) / 1e6;
-}
-
 // Opens screen `nom` in the main window, with its layout and first paint.
 double ouvrirEcran(const QString& nom) {
     Navigation::instance().fermerEcrans();
@@ -132,11 +122,6 @@ double ouvrirEcran(const QString& nom) {
         Navigation::instance().ouvrir(nom);
         QCoreApplication::processEvents();
     });
-}
-
-qint32 entier(const QString& sql, const QVariantList& valeurs = {}) {
-    store::Requete q(sql, valeurs);
-    return q.suivant() ? q.sql().value(0).toInt() : 0;
 }
 
 using Mesureur =

@@ -3,6 +3,7 @@
 // one door of the largest residence got a new central unit code (every key of its authorisation
 // is then out of date).
 #include "GenerateurBase.h"
+#include "OutilsBench.h"
 
 #include "keys/ClesAJour.h"
 #include "registry/Portes.h"
@@ -23,20 +24,11 @@
 
 namespace {
 
+using bench::chronometrer;
+using bench::entier;
+
 QTextStream sortie(stdout);
 QTextStream erreurs(stderr);
-
-double chronometrer(const std::function<void()>& f) {
-    QElapsedTimer t;
-    t.start();
-    f();
-    return double(t.nsecsElapsed()) / 1e6;
-}
-
-qint32 entier(const QString& sql, const QVariantList& valeurs = {}) {
-    store::Requete q(sql, valeurs);
-    return q.suivant() ? q.sql().value(0).toInt() : 0;
-}
 
 // Median and fastest of `tours` runs of `f` after one run to warm up; `f` gives its count.
 void mesurer(const QString& quoi, int tours, const std::function<int()>& f) {

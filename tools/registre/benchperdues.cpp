@@ -3,6 +3,7 @@
 // first paint, beside the bare statement it reads. Then the same list with the replaced keys too,
 // once a third of the losses have been closed by a replacement. --capture saves a picture of it.
 #include "GenerateurBase.h"
+#include "OutilsBench.h"
 
 #include "keys/ClesPerdues.h"
 #include "keys/Ecrans.h"
@@ -29,25 +30,12 @@
 
 namespace {
 
+using bench::chronometrer;
+using bench::entier;
+using bench::mediane;
+
 QTextStream sortie(stdout);
 QTextStream erreurs(stderr);
-
-double chronometrer(const std::function<void()>& f) {
-    QElapsedTimer t;
-    t.start();
-    f();
-    return double(t.nsecsElapsed()) / 1e6;
-}
-
-double mediane(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0.0 : v[v.size() / 2];
-}
-
-qint32 entier(const QString& sql, const QVariantList& valeurs = {}) {
-    store::Requete q(sql, valeurs);
-    return q.suivant() ? q.sql().value(0).toInt() : 0;
-}
 
 // Declares one key in `pas` lost, as many desks would have over a year, and closes one loss in
 // `pasRemplacees` with a replacement. Gives the number of losses.
